@@ -1,0 +1,128 @@
+#include "platform/ComMap.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace {
+
+constexpr int kFirstFreeNumber = 97;
+constexpr int kLastNumber = 255;
+
+struct FixedFamily {
+    const char* prefix;
+    int firstNumber;
+    int count;
+};
+constexpr FixedFamily kFamilies[] = {{"ttyS", 1, 32}, {"ttyUSB", 33, 32}, {"ttyACM", 65, 32}};
+
+QString ByIdLinkOf(const QString& devicePath) {
+    const QDir dir("/dev/serial/by-id");
+    const QString target = QFileInfo(devicePath).canonicalFilePath();
+    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!target.isEmpty() && link.canonicalFilePath() == target) return link.absoluteFilePath();
+    }
+    return {};
+}
+
+}  // namespace
+
+int ComMap::FixedNumberOf(const QString& deviceName) {
+    for (const auto& family : kFamilies) {
+        const QString prefix = QLatin1String(family.prefix);
+        if (!deviceName.startsWith(prefix)) continue;
+        bool ok = false;
+        const int k = deviceName.mid(prefix.size()).toInt(&ok);
+        if (ok && k >= 0 && k < family.count && deviceName.mid(prefix.size()) == QString::number(k)) {
+            return family.firstNumber + k;
+        }
+    }
+    return 0;
+}
+
+ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts, bool nvqPortsOnly) {
+    ComMap map;
+    QList<ComMapEntry> others;
+    if (!nvqPortsOnly) {
+        for (ComMapEntry entry : devices) {
+            entry.number = FixedNumberOf(QFileInfo(entry.devicePath).fileName());
+            if (entry.number != 0) {
+                map.entries_.append(entry);
+            } else {
+                others.append(entry);
+            }
+        }
+    }
+
+    // Entries of NVQ_PORTS replace whatever held their number or their device.
+    static const QRegularExpression kEntry(QStringLiteral("^\\s*COM(\\d{1,3})\\s*=\\s*(\\S.*?)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString& item : nvqPorts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const auto match = kEntry.match(item);
+        if (!match.hasMatch()) continue;
+        const int number = match.captured(1).toInt();
+        if (number < 1 || number > kLastNumber) continue;
+        ComMapEntry entry;
+        entry.number = number;
+        entry.devicePath = match.captured(2);
+        for (const auto& device : devices) {
+            if (device.devicePath == entry.devicePath) {
+                entry.description = device.description;
+                entry.manufacturer = device.manufacturer;
+            }
+        }
+        if (entry.description.isEmpty()) entry.description = QStringLiteral("NVQ_PORTS");
+        auto same = [&](const ComMapEntry& e) { return e.number == number || e.devicePath == entry.devicePath; };
+        map.entries_.removeIf(same);
+        others.removeIf([&](const ComMapEntry& e) { return e.devicePath == entry.devicePath; });
+        map.entries_.append(entry);
+    }
+
+    std::sort(others.begin(), others.end(),
+              [](const ComMapEntry& a, const ComMapEntry& b) { return a.devicePath < b.devicePath; });
+    int next = kFirstFreeNumber;
+    for (ComMapEntry entry : others) {
+        while (next <= kLastNumber && map.find(next) != nullptr) ++next;
+        if (next > kLastNumber) break;
+        entry.number = next++;
+        map.entries_.append(entry);
+    }
+    std::sort(map.entries_.begin(), map.entries_.end(),
+              [](const ComMapEntry& a, const ComMapEntry& b) { return a.number < b.number; });
+    return map;
+}
+
+ComMap ComMap::FromSystem() {
+    QList<ComMapEntry> devices;
+    const bool only = qEnvironmentVariable("NVQ_PORTS_ONLY") == QLatin1String("1");
+    if (!only) {
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            ComMapEntry entry;
+            entry.devicePath = info.systemLocation();
+            entry.description = info.description();
+            entry.manufacturer = info.manufacturer();
+            entry.serialNumber = info.serialNumber();
+            if (info.hasVendorIdentifier()) entry.vendorId = info.vendorIdentifier();
+            if (info.hasProductIdentifier()) entry.productId = info.productIdentifier();
+            entry.byIdLink = ByIdLinkOf(entry.devicePath);
+            devices.append(entry);
+        }
+    }
+    return Build(devices, qEnvironmentVariable("NVQ_PORTS"), only);
+}
+
+const ComMapEntry* ComMap::find(int number) const {
+    for (const auto& entry : entries_) {
+        if (entry.number == number) return &entry;
+    }
+    return nullptr;
+}
+
+const ComMapEntry* ComMap::findByPath(const QString& devicePath) const {
+    for (const auto& entry : entries_) {
+        if (entry.devicePath == devicePath) return &entry;
+    }
+    return nullptr;
+}

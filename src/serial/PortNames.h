@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A port text whose number is not a decimal integer (empty text, COM
+// followed by a letter, ...).
+class PortNameConversionError : public std::runtime_error {
+public:
+    explicit PortNameConversionError(const QString& text);
+};
+
+// "COM" followed by n in decimal.
+QString ComPortName(int n);
+
+// Number of a port text such as COM12, also when a description in
+// parentheses follows ("COM7(USB Serial /dev/ttyUSB0)" gives 7). Assumes a
+// three-letter prefix and does not check it.
+int PortNumberOf(const QString& text);
+
+// Number of a plain port name such as COM12.
+int PortNumberOfName(const QString& text);

@@ -1,0 +1,140 @@
+#include "serial/TComPort.h"
+
+#include "platform/ComMap.h"
+#include "serial/PortNames.h"
+
+namespace {
+// A frame of at most 262 bytes is on the wire in well under a second even
+// at 9600 bit/s; a write that takes longer than this has stalled.
+constexpr int kWriteTimeoutMs = 3000;
+}  // namespace
+
+const int TComPort::kStandardRates[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                          19200, 38400, 56000, 57600, 115200, 128000, 256000};
+
+TComPort::TComPort(QObject* parent) : QObject(parent) {
+    serial_.setDataBits(QSerialPort::Data8);
+    serial_.setStopBits(QSerialPort::OneStop);
+    serial_.setParity(QSerialPort::NoParity);
+    serial_.setFlowControl(QSerialPort::NoFlowControl);
+    applyRate();
+    connect(&serial_, &QSerialPort::readyRead, this, [this] {
+        const qint64 count = serial_.bytesAvailable();
+        if (count > 0) emit rxChar(count);
+    });
+    connect(&serial_, &QSerialPort::errorOccurred, this, &TComPort::onError);
+}
+
+TComPort::~TComPort() { close(); }
+
+void TComPort::setPort(const QString& comName) { port_ = comName; }
+
+void TComPort::setBaudRateText(const QString& text) {
+    baudRate_ = 9600;
+    for (int rate : kStandardRates) {
+        if (text == QString::number(rate)) baudRate_ = rate;
+    }
+    applyRate();
+}
+
+void TComPort::setCustomBaudRate(int bps) {
+    baudRate_ = bps;
+    applyRate();
+}
+
+void TComPort::applyRate() { serial_.setBaudRate(baudRate_); }
+
+void TComPort::setParity(int parityBits) {
+    static constexpr QSerialPort::Parity kParity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                      QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                      QSerialPort::SpaceParity};
+    serial_.setParity(parityBits >= 0 && parityBits <= 4 ? kParity[parityBits] : QSerialPort::NoParity);
+}
+
+void TComPort::setFlowControl(int flowCont) {
+    serial_.setFlowControl(flowCont == 1   ? QSerialPort::HardwareControl
+                           : flowCont == 2 ? QSerialPort::SoftwareControl
+                                           : QSerialPort::NoFlowControl);
+}
+
+bool TComPort::open(QString* why) {
+    close();
+    const ComMap map = ComMap::FromSystem();
+    int number = 0;
+    try {
+        number = PortNumberOfName(port_);
+    } catch (const PortNameConversionError&) {
+        number = 0;
+    }
+    const ComMapEntry* entry = map.find(number);
+    if (entry == nullptr) {
+        if (why) *why = QStringLiteral("%1 is not in the COM map").arg(port_);
+        return false;
+    }
+    devicePath_ = entry->devicePath;
+    serial_.setPortName(devicePath_);
+    applyRate();
+    if (!serial_.open(QIODevice::ReadWrite)) {
+        if (why) *why = QStringLiteral("%1 (%2): %3").arg(port_, devicePath_, serial_.errorString());
+        serial_.clearError();
+        return false;
+    }
+    // A custom rate is only accepted once the device is open.
+    applyRate();
+    return true;
+}
+
+void TComPort::close() {
+    if (serial_.isOpen()) serial_.close();
+    serial_.clearError();
+}
+
+void TComPort::setRtsDtr(bool on) {
+    if (!serial_.isOpen()) return;
+    serial_.setRequestToSend(on);
+    serial_.setDataTerminalReady(on);
+    // Pseudo-terminals have no modem lines: the request fails with
+    // "Inappropriate ioctl for device" and the error stays set until cleared.
+    serial_.clearError();
+}
+
+qint64 TComPort::write(const uint8_t* data, qint64 count) {
+    if (count <= 0) return 0;
+    const qint64 queued = serial_.write(reinterpret_cast<const char*>(data), count);
+    if (queued != count) {
+        throw PortWriteError(QStringLiteral("write to %1 failed: %2").arg(port_, serial_.errorString()).toStdString());
+    }
+    while (serial_.bytesToWrite() > 0) {
+        if (!serial_.waitForBytesWritten(kWriteTimeoutMs)) {
+            const QString reason = serial_.error() == QSerialPort::TimeoutError
+                                       ? QStringLiteral("the write did not complete")
+                                       : serial_.errorString();
+            serial_.clearError();
+            throw PortWriteError(QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
+        }
+    }
+    if (serial_.error() == QSerialPort::WriteError || serial_.error() == QSerialPort::ResourceError) {
+        const QString reason = serial_.errorString();
+        serial_.clearError();
+        throw PortWriteError(QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
+    }
+    return count;
+}
+
+qint64 TComPort::read(uint8_t* data, qint64 max) { return serial_.read(reinterpret_cast<char*>(data), max); }
+
+void TComPort::onError(QSerialPort::SerialPortError error) {
+    ComErrors errors = 0;
+    switch (error) {
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::ResourceError:
+            errors = kComErrIO;
+            break;
+        default:
+            // Open and set-up failures are reported by open(); a time-out is
+            // not a line error.
+            return;
+    }
+    emit lineError(errors);
+}

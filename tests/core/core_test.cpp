@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/AccessCodes.h"
+#include "core/CpuInfo.h"
+#include "core/HexByteList.h"
+#include "core/Log.h"
+#include "core/OptionData.h"
+#include "support/MemoLines.h"
+
+TEST(HexByteList, EachByteIsTwoUpperCaseDigitsAndABlank) {
+    const uint8_t bytes[] = {0x02, 0x00, 0x4F, 0xab};
+    EXPECT_EQ(HexByteList(bytes, 3), "02 00 4F ");
+    EXPECT_EQ(HexByteList(bytes, 4), "02 00 4F AB ");
+    EXPECT_EQ(HexByteList(bytes, 0), "");
+}
+
+TEST(HexByteList, HiddenPositionsReadAsAsterisks) {
+    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(HexByteList(bytes, 5, HiddenRange{1, 3}), "01 ** ** ** 05 ");
+}
+
+TEST(Log, ForceZeroLinesNeedTheDebugDisplay) {
+    MemoLines memo;
+    Log log(&memo);
+    log.AddLog("diagnostic", 0);
+    log.AddLog("result", 1);
+    log.flags().fDispDebugInfo = 1;
+    log.AddLog("diagnostic 2", 0);
+    log.AddLog("", 1);
+    EXPECT_EQ(memo.lines, QStringList({"result", "diagnostic 2", ""}));
+}
+
+TEST(Log, WithoutAMemoNothingIsWritten) {
+    Log log(nullptr);
+    log.flags().fDispDebugInfo = 1;
+    log.AddLog("nowhere", 1);  // must not crash
+    EXPECT_FALSE(log.debugShown());
+}
+
+TEST(Log, TheLineThatFindsAThousandLinesEmptiesTheMemo) {
+    MemoLines memo;
+    Log log(&memo);
+    for (int i = 1; i <= 999; ++i) log.AddLog(QString::number(i), 1);
+    log.AddLog("1000", 1);
+    EXPECT_EQ(memo.lineCount(), 1000);
+    log.AddLog("1001", 1);
+    EXPECT_EQ(memo.lines, QStringList({"1001"}));
+}
+
+TEST(Log, TraceTestsNeedTheirFlagAndTheDebugDisplay) {
+    MemoLines memo;
+    Log log(&memo);
+    log.flags().fDispTxInfo = 1;
+    log.flags().fDispRecInfo = 1;
+    EXPECT_FALSE(log.txTraceShown());
+    EXPECT_FALSE(log.rxTraceShown());
+    log.flags().fDispDebugInfo = 1;
+    EXPECT_TRUE(log.txTraceShown());
+    EXPECT_TRUE(log.rxTraceShown());
+}
+
+struct CpuRow {
+    int32_t cpuType;
+    int32_t romSize;
+    const char* deviceCode;
+    uint32_t userAreaStart;
+};
+
+class CpuInfoTable : public ::testing::TestWithParam<CpuRow> {};
+
+TEST_P(CpuInfoTable, DeviceCodeAndUserArea) {
+    const CpuRow row = GetParam();
+    const CpuInfo info = CpuInfoFor(row.cpuType, row.romSize);
+    EXPECT_EQ(std::string(info.DeviceCode.data(), 4), row.deviceCode);
+    EXPECT_EQ(info.UserAreaStart, row.userAreaStart);
+    EXPECT_EQ(info.UserAreaEnd, 0xFFFFFFFFu);
+    EXPECT_EQ(info.CrcAreaEnd, 0xFFFFBFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CpuInfoTable,
+    ::testing::Values(CpuRow{5, 11, "8a02", 0xFFFC0000u}, CpuRow{6, 11, "7505", 0xFFFC0000u},
+                      CpuRow{7, 11, "7n05", 0xFFFC0000u}, CpuRow{5, 5, "8a02", 0xFFFF8000u},
+                      CpuRow{5, 9, "8a02", 0xFFFE0000u}, CpuRow{5, 16, "8a02", 0xFFF00000u},
+                      CpuRow{5, 18, "8a02", 0xFFE00000u}, CpuRow{5, 10, "8a02", 0xFFFF0000u},
+                      CpuRow{5, 12, "8a02", 0xFFFF0000u}, CpuRow{5, 0, "8a02", 0xFFFF0000u},
+                      CpuRow{5, 19, "8a02", 0xFFFF0000u}, CpuRow{5, -1, "8a02", 0xFFFF0000u}));
+
+TEST(OptionData, Defaults) {
+    const OPTION_DATA o;
+    EXPECT_EQ(o.Port, 1);
+    EXPECT_EQ(o.BaudRate, 57600);
+    EXPECT_EQ(o.ParityBits, 0);
+    EXPECT_EQ(o.FlowCont, 0);
+    EXPECT_EQ(o.BpsMode, 3);
+    EXPECT_EQ(o.teibai1, 4);
+    EXPECT_EQ(o.teibai2, 2);
+    EXPECT_FLOAT_EQ(o.freq, 13.56f);
+    EXPECT_EQ(o.BPSspeed, 57600);
+    EXPECT_EQ(o.fCPUType, 5);
+    EXPECT_EQ(o.fROMSize, 11);
+    EXPECT_EQ(RomSizeList().at(11), "256K");
+    EXPECT_EQ(RomSizeList().size(), 19);
+}
+
+TEST(AccessCodes, EnvironmentOverridesAndValidation) {
+    unsetenv("NVQ_PROG_MODE_CODE");
+    unsetenv("NVQ_ID_CODE1");
+    unsetenv("NVQ_ID_CODE2");
+    unsetenv("NVQ_ID_TEST_CODE");
+    const AccessCodes demo = AccessCodes::FromEnvironment();
+    EXPECT_EQ(std::string(demo.ProgModeCode.data(), 9), kDemoProgModeCode);
+    EXPECT_EQ(std::string(demo.IdCode2.data(), 16), kDemoIdCode2);
+
+    setenv("NVQ_PROG_MODE_CODE", "123456789", 1);
+    setenv("NVQ_ID_CODE1", "ABCDEFGHIJKLMNOP", 1);
+    const AccessCodes set = AccessCodes::FromEnvironment();
+    EXPECT_EQ(std::string(set.ProgModeCode.data(), 9), "123456789");
+    EXPECT_EQ(std::string(set.IdCode1.data(), 16), "ABCDEFGHIJKLMNOP");
+
+    for (const char* bad : {"12345678", "1234567890", "12345678A"}) {
+        setenv("NVQ_PROG_MODE_CODE", bad, 1);
+        try {
+            AccessCodes::FromEnvironment();
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const AccessCodeError& e) {
+            EXPECT_EQ(std::string(e.what()).find(bad), std::string::npos) << "the message shows the code";
+        }
+    }
+    setenv("NVQ_PROG_MODE_CODE", "123456789", 1);
+    setenv("NVQ_ID_CODE2", "short", 1);
+    EXPECT_THROW(AccessCodes::FromEnvironment(), AccessCodeError);
+    setenv("NVQ_ID_CODE2", "ABCDEFGHIJKLMNO\t", 1);
+    EXPECT_THROW(AccessCodes::FromEnvironment(), AccessCodeError);
+    unsetenv("NVQ_PROG_MODE_CODE");
+    unsetenv("NVQ_ID_CODE1");
+    unsetenv("NVQ_ID_CODE2");
+}

@@ -1,0 +1,136 @@
+// The serial line over a real kernel tty: the test plays the device on the
+// master side of a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <memory>
+
+#include "core/Log.h"
+#include "serial/SerialLink.h"
+#include "support/MemoLines.h"
+#include "support/PtyPair.h"
+
+namespace {
+
+class SerialLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pty = std::make_unique<PtyPair>();
+        qputenv("NVQ_PORTS_ONLY", "1");
+        qputenv("NVQ_PORTS", ("COM7=" + pty->slavePath()).toUtf8());
+        link.setMessageBox([this](const QString& text) { boxes << text; });
+        link.CommX1.setStandardBaudRate(57600);
+    }
+
+    MemoLines memo;
+    Log log{&memo};
+    SerialLink link{log};
+    std::unique_ptr<PtyPair> pty;
+    QStringList boxes;
+};
+
+TEST_F(SerialLinkTest, SendsAndReceivesThroughTheRing) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    EXPECT_EQ(link.CommX1.devicePath(), pty->slavePath());
+    const uint8_t frame[] = {0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
+    EXPECT_EQ(link.SendBytes(frame, sizeof frame, true), 8);
+    EXPECT_EQ(pty->read(8, 1000), QByteArray(reinterpret_cast<const char*>(frame), 8));
+
+    pty->write(QByteArray("\x02\x00\x30\x00\x93", 5));
+    ASSERT_TRUE(link.WaitForCount(1000, 5));
+    EXPECT_EQ(link.PeekRxByte(2), 0x30);
+    EXPECT_EQ(link.ReadRxByte(), 0x02);
+    EXPECT_EQ(link.RxCount(), 4u);
+}
+
+TEST_F(SerialLinkTest, WaitReturnsWhenTheBytesArriveAndTimesOutOtherwise) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(link.WaitForCount(200, 1));
+    EXPECT_GE(clock.elapsed(), 190);
+
+    pty->write(QByteArray(3, '\x06'));
+    clock.restart();
+    EXPECT_TRUE(link.WaitForCount(5000, 3));
+    EXPECT_LT(clock.elapsed(), 4000);  // not the whole time-out
+}
+
+TEST_F(SerialLinkTest, OpenFailureShowsTheMessageBox) {
+    EXPECT_EQ(link.OpenPort(9), 0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front(), QStringLiteral("COM9がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。"));
+    EXPECT_FALSE(link.CommX1.isOpen());
+}
+
+TEST_F(SerialLinkTest, ReopeningClosesAndEmptiesTheRing) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    pty->write("abc");
+    ASSERT_TRUE(link.WaitForCount(1000, 3));
+    ASSERT_EQ(link.OpenPort(7), 1);
+    EXPECT_EQ(link.RxCount(), 0u);
+    EXPECT_EQ(link.CommX1.port(), "COM7");
+}
+
+TEST_F(SerialLinkTest, SendOnAClosedPortEmptiesTheRingAndSendsNothing) {
+    const uint8_t stray[] = {1, 2, 3};
+    link.ReceiveBytes(stray, 3);
+    log.flags() = {1, 1, 1};
+    memo.clear();
+    EXPECT_EQ(link.SendBytes(stray, 3, true), 0);
+    EXPECT_EQ(link.RxCount(), 0u);
+    EXPECT_TRUE(memo.lines.isEmpty());
+}
+
+TEST_F(SerialLinkTest, TracesFollowTheFlagsAndHideAccessCodes) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    const uint8_t frame[] = {0x02, 0x00, 0x4E, 0x0A, 0x9B, '2', '7', '1', 0x03, 0x55, 0x0D};
+    link.SendBytes(frame, sizeof frame, true, HiddenRange{5, 5});
+    EXPECT_TRUE(memo.lines.isEmpty());  // all flags off: no trace
+
+    log.flags().fDispTxInfo = 1;
+    link.SendBytes(frame, sizeof frame, true, HiddenRange{5, 5});
+    EXPECT_TRUE(memo.lines.isEmpty());  // trace lines need the debug display too
+
+    log.flags().fDispDebugInfo = 1;
+    link.SendBytes(frame, sizeof frame, true, HiddenRange{5, 5});
+    link.SendBytes(frame, 0, true);
+    ASSERT_EQ(memo.lines.size(), 2);
+    EXPECT_EQ(memo.lines[0], "TX: 02 00 4E 0A 9B ** ** ** ** ** 0D ");
+    EXPECT_EQ(memo.lines[1], "TX: ");
+
+    log.flags().fDispRecInfo = 1;
+    pty->read(100, 100);
+    pty->write(QByteArray("\x06\x46", 2));
+    ASSERT_TRUE(link.WaitForCount(1000, 2));
+    EXPECT_TRUE(memo.lines.last().startsWith("RX: 06 "));
+}
+
+TEST_F(SerialLinkTest, AHungUpLineIsAWriteError) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    pty->hangUp();
+    const uint8_t byte = 0x55;
+    bool thrown = false;
+    for (int i = 0; i < 5 && !thrown; ++i) {
+        try {
+            link.SendBytes(&byte, 1, true);
+        } catch (const PortWriteError&) {
+            thrown = true;
+        }
+        link.PollStep(10);
+    }
+    EXPECT_TRUE(thrown);
+}
+
+TEST_F(SerialLinkTest, CustomRateIsAcceptedOnAnOpenPort) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    link.CommX1.setCustomBaudRate(500000);
+    EXPECT_EQ(link.CommX1.baudRate(), 500000);
+    EXPECT_TRUE(link.CommX1.isOpen());
+    link.CommX1.setBaudRateText("12345");
+    EXPECT_EQ(link.CommX1.baudRate(), 9600);
+    link.CommX1.setBaudRateText("115200");
+    EXPECT_EQ(link.CommX1.baudRate(), 115200);
+}
+
+}  // namespace
