@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/RomDataReadError.h"
+
 void RomImage::InitImageBuffer(uint32_t size) {
     data_.assign(size, kBlank);
     position_ = 0;
@@ -11,8 +13,19 @@ void RomImage::InitImageBuffer(uint32_t size) {
 
 void RomImage::Write(const uint8_t* data, size_t count) {
     if (count == 0) return;
-    if (position_ + count > data_.size()) data_.resize(position_ + count, 0x00);
+    if (count > data_.size() || position_ > data_.size() - count) {
+        data_.resize(position_ + count, kBlank);
+    }
     std::memcpy(data_.data() + position_, data, count);
+    position_ += count;
+}
+
+void RomImage::ReadBuffer(uint8_t* destination, size_t count) {
+    if (position_ > data_.size() || count > data_.size() - position_) {
+        throw RomDataReadError(position_, count, data_.size());
+    }
+    if (count == 0) return;
+    std::memcpy(destination, data_.data() + position_, count);
     position_ += count;
 }
 

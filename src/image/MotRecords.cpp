@@ -1,0 +1,74 @@
+#include "image/MotRecords.h"
+
+#include <array>
+#include <cstdint>
+
+#include "image/HexToInt.h"
+
+namespace {
+
+constexpr std::string_view kS2 = "S2";
+constexpr std::string_view kS3 = "S3";
+constexpr size_t kS2AddressBytes = 3;
+constexpr size_t kS3AddressBytes = 4;
+constexpr size_t kChecksumBytes = 1;
+
+constexpr size_t kCountPos = 3;
+constexpr size_t kAddressPos = 5;
+constexpr size_t kByteDigits = 2;
+constexpr uint32_t kMaxCount = 0xFF;  // two digits
+constexpr uint32_t kByteMask = 0xFF;
+constexpr int kBitsPerByte = 8;
+
+// The checksum is the ones' complement of the 8-bit sum.
+bool ChecksumAgrees(uint32_t sum, uint32_t checksum) {
+    return ((sum + checksum) & kByteMask) == kByteMask;
+}
+
+}  // namespace
+
+ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlacer& placer) {
+    ParseOutcome outcome;
+    std::array<uint8_t, kMaxCount> data{};
+    for (const std::string_view line : lines) {
+        const std::string_view kind = line.substr(0, kS2.size());
+        size_t addressBytes = 0;
+        if (kind == kS2) {
+            addressBytes = kS2AddressBytes;
+        } else if (kind == kS3) {
+            addressBytes = kS3AddressBytes;
+        } else {
+            continue;
+        }
+
+        const uint32_t count = HexFieldAt(line, kCountPos, kByteDigits);
+        uint32_t sum = count;
+        uint32_t address = 0;
+        size_t position = kAddressPos;
+        for (size_t i = 0; i < addressBytes; ++i, position += kByteDigits) {
+            const uint32_t byte = HexFieldAt(line, position, kByteDigits);
+            address = (address << kBitsPerByte) | byte;
+            sum += byte;
+        }
+        const size_t overhead = addressBytes + kChecksumBytes;
+        const size_t dataCount = count > overhead ? count - overhead : 0;
+        for (size_t i = 0; i < dataCount; ++i, position += kByteDigits) {
+            const uint32_t byte = HexFieldAt(line, position, kByteDigits);
+            data[i] = static_cast<uint8_t>(byte);
+            sum += byte;
+        }
+        const uint32_t checksum = HexFieldAt(line, position, kByteDigits);
+        if (!ChecksumAgrees(sum, checksum)) {
+            outcome.ok = false;
+            continue;
+        }
+        const Placement placement = placer.Place(address, std::span(data.data(), dataCount));
+        if (placement == Placement::Written) outcome.bytes += dataCount;
+        if (placement == Placement::OutOfRange) {
+            outcome.ok = false;
+            outcome.outOfRange = true;
+            break;
+        }
+    }
+    return outcome;
+}
