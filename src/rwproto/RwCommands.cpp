@@ -1,0 +1,190 @@
+#include "rwproto/RwCommands.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstring>
+
+#include "rwproto/ShiftJisText.h"
+
+namespace {
+
+// The program-mode frame: 02 00 4E 0A 9B, the nine code bytes at positions
+// 5 to 13, ETX at 14 and SUM at 15. Code and SUM never show in a trace.
+constexpr size_t kAccessCodeLength = std::tuple_size_v<decltype(AccessCodes::ProgModeCode)>;
+constexpr HiddenRange kProgModeHidden{RwFrame::kParamPos, kAccessCodeLength + 2};
+
+// EEPROM read answer: STX, 0x00, status, LEN, echo of the code, start word,
+// word count, then the data.
+constexpr uint32_t kEepromEchoBytes = 4;
+
+}  // namespace
+
+RwCommands::RwCommands(SerialLink& link, Log& log, const AccessCodes& codes)
+    : link_(link), log_(log), codes_(codes) {}
+
+void RwCommands::TakeLateBytes() {
+    QCoreApplication::processEvents();
+    link_.CommX1RxChar(link_.CommX1.bytesAvailable());
+}
+
+void RwCommands::SendFrame(const RwFrame& frame, const char* label, int dumpForce,
+                           HiddenRange hidden) {
+    if (log_.flags().fDispTxInfo != 0) {
+        if (label != nullptr && log_.debugShown()) log_.AddLog(QString::fromUtf8(label), 0);
+        if (dumpForce != 0 ? log_.memo() != nullptr : log_.debugShown()) {
+            log_.AddLog(HexByteList(frame.data(), frame.size(), hidden), dumpForce);
+        }
+    }
+    TakeLateBytes();
+    link_.SendBytes(frame.data(), static_cast<qint64>(frame.size()), true, hidden);
+}
+
+void RwCommands::DropBytes(uint32_t count) {
+    for (uint32_t i = 0; i < count && link_.RxCount() > 0; ++i) link_.ReadRxByte();
+}
+
+uint8_t RwCommands::ReadStatus(uint32_t count) {
+    uint8_t status = 0;
+    for (uint32_t i = 0; i < count && link_.RxCount() > 0; ++i) {
+        const uint8_t byte = link_.ReadRxByte();
+        if (i == kAnswerStatusPos) status = byte;
+    }
+    return status;
+}
+
+void RwCommands::ReadTextField(std::array<char, kTextFieldSize>& field) {
+    DropBytes(kTextFieldPos);
+    for (size_t i = 0; i < kTextFieldChars; ++i) field[i] = static_cast<char>(link_.ReadRxByte());
+    field[kTextFieldChars] = '\0';
+}
+
+int RwCommands::WaitRWAck(uint32_t n) {
+    // Whatever n, the status byte must be in before it is read.
+    const uint32_t awaited = std::max(n, kAnswerStatusPos + 1);
+    if (!link_.WaitForCount(kRWAckTimeoutMs, awaited)) return 0;
+    return ReadStatus(kAnswerStatusPos + 1) == kAnswerStatusOk ? 1 : 0;
+}
+
+int RwCommands::GetRomVersion(bool logResult) {
+    const RwCommandSpec& spec = RwCommand(RwCommandId::RomVersion);
+    const uint8_t data[] = {spec.code, 0x00};
+    SendFrame(RwFrame(spec.letter, data), spec.label, spec.dumpForce);
+    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) {
+        log_.AddLog(QStringLiteral("Time Over(10)"), 0);
+        return 0;
+    }
+    ReadTextField(RomVersion);
+    if (logResult) log_.AddLog(QStringLiteral("ROM Version : ") + RomVersionText(), 1);
+    return 1;
+}
+
+int RwCommands::ProbeRomVersion() {
+    if (!link_.CommX1.isOpen()) return 0;
+    try {
+        return GetRomVersion(true);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int RwCommands::GetModelName(bool logResult) {
+    const RwCommandSpec& spec = RwCommand(RwCommandId::ModelName);
+    link_.ClearRxBuffer();
+    const uint8_t data[] = {spec.code};
+    SendFrame(RwFrame(spec.letter, data), spec.label, spec.dumpForce);
+    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) return 0;
+    ReadTextField(ModelName);
+    if (logResult) log_.AddLog(QStringLiteral("Module : ") + ModelNameText(), 1);
+    return 1;
+}
+
+int RwCommands::SetProgMode() {
+    const RwCommandSpec& spec = RwCommand(RwCommandId::ProgMode);
+    // The boot program listens at 19,200 bit/s whatever happens here, also
+    // when the port refuses the write.
+    struct BootRateOnExit {
+        TComPort& port;
+        ~BootRateOnExit() { port.setStandardBaudRate(kProgModeBitRate); }
+    } bootRate{link_.CommX1};
+
+    link_.ClearRxBuffer();
+    std::array<uint8_t, 1 + kAccessCodeLength> data{spec.code};
+    std::memcpy(&data[1], codes_.ProgModeCode.data(), kAccessCodeLength);
+    const RwFrame frame(spec.letter, data);
+    std::fill(data.begin(), data.end(), uint8_t{0});
+    SendFrame(frame, spec.label, spec.dumpForce, kProgModeHidden);
+
+    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) {
+        log_.AddLog(QStringLiteral("Time Over(10)"), 0);
+        return 1;
+    }
+    const bool carriedOut = ReadStatus(spec.awaited) == kAnswerStatusOk;
+    log_.AddLog(carriedOut ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"), 0);
+    return 1;
+}
+
+int RwCommands::TxOnOffCmd(int on) {
+    const RwCommandSpec& spec = RwCommand(RwCommandId::TxOnOff);
+    const uint8_t data[] = {spec.code, static_cast<uint8_t>(on)};
+    SendFrame(RwFrame(spec.letter, data), spec.label, spec.dumpForce);
+    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) return 0;
+    return ReadStatus(kAnswerStatusPos + 1) == kAnswerStatusOk ? 1 : 0;
+}
+
+int RwCommands::PassThroughCmd(uint8_t letter, std::span<const uint8_t> data,
+                               std::span<uint8_t> answer, uint32_t& expected) {
+    constexpr uint32_t kHead = kAnswerStatusPos + 1;
+    if (expected < kHead || expected - kHead > answer.size() || data.size() > RwFrame::kMaxData)
+        return 0;
+    SendFrame(RwFrame(letter, data), kPassThroughLabel, 0);
+    if (!link_.WaitForCount(kPassThroughTimeoutMs, expected)) return 0;
+    // A refused answer stays in the ring after its head.
+    if (ReadStatus(kHead) != kAnswerStatusOk) return 0;
+    const uint32_t rest = expected - kHead;
+    for (uint32_t i = 0; i < rest; ++i) answer[i] = link_.ReadRxByte();
+    expected = rest;
+    return 1;
+}
+
+int RwCommands::EepromInitCmd(bool scanMode) {
+    const RwCommandSpec& spec = RwCommand(RwCommandId::EepromInit);
+    const uint8_t data[] = {spec.code, kEepromInitScanMode};
+    SendFrame(RwFrame(spec.letter, std::span(data, scanMode ? 2 : 1)), spec.label, spec.dumpForce);
+    return WaitRWAck(spec.awaited);
+}
+
+int RwCommands::ReadEepromBlock(uint8_t block, uint8_t startWord, uint8_t count,
+                                std::span<uint8_t> out) {
+    const RwCommandSpec& spec = RwCommand(RwCommandId::EepromRead);
+    const uint32_t dataBytes = uint32_t{count} * 2;
+    if (out.size() < dataBytes) return 0;
+    const uint8_t data[] = {spec.code, block, startWord, count};
+    SendFrame(RwFrame(spec.letter, data), BlockLabel(kEepromReadLabels, block), spec.dumpForce);
+    if (WaitRWAck(spec.awaited + spec.awaitedPerWord * count) == 0) return 0;
+    // WaitRWAck waited for the whole answer; the echoes follow its head.
+    std::array<uint8_t, kEepromEchoBytes> echo{};
+    for (auto& byte : echo) byte = link_.ReadRxByte();
+    if (echo[1] != spec.code || echo[2] != startWord || echo[3] != count) return 0;
+    for (uint32_t i = 0; i < dataBytes; ++i) out[i] = link_.ReadRxByte();
+    return 1;
+}
+
+int RwCommands::WriteEepromBlock(uint8_t block, uint8_t startWord, uint8_t count,
+                                 std::span<const uint8_t> data) {
+    const RwCommandSpec& spec = RwCommand(RwCommandId::EepromWrite);
+    const size_t dataBytes = size_t{count} * 2;
+    if (count > kMaxWriteWords || data.size() < dataBytes) return 0;
+    std::array<uint8_t, RwFrame::kMaxData> request{spec.code, block, startWord, count};
+    std::memcpy(&request[4], data.data(), dataBytes);
+    SendFrame(RwFrame(spec.letter, std::span(request.data(), 4 + dataBytes)),
+              BlockLabel(kEepromWriteLabels, block), spec.dumpForce);
+    return WaitRWAck(spec.awaited);
+}
+
+QString RwCommands::RomVersionText() const {
+    return ShiftJisText(RomVersion.data(), kTextFieldChars);
+}
+
+QString RwCommands::ModelNameText() const {
+    return ShiftJisText(ModelName.data(), kTextFieldChars);
+}
