@@ -1,0 +1,46 @@
+#include "bootproto/BootIdCheck.h"
+
+#include <QString>
+#include <span>
+
+BootIdCheck::BootIdCheck(BootExchange& exchange, const OPTION_DATA& option,
+                         const AccessCodes& codes)
+    : exchange_(exchange), option_(option), codes_(codes) {}
+
+int BootIdCheck::EnterProgEraseState(uint8_t& state) {
+    constexpr const BootCommand& command = BootCommandOf(BootCode::kEnterProgEraseState);
+    SerialLink& link = exchange_.link();
+    state = 0;
+    link.ClearRxBuffer();
+    link.SendBytes(&command.code, 1, true);
+    if (!exchange_.WaitRxBytes(command.timeout, 1)) return 0;
+    state = link.ReadRxByte();
+    return state == kIdCheckRequested || state == AwaitedAnswer(command, option_.fCPUType) ? 1 : 0;
+}
+
+int BootIdCheck::CheckIdCode(const IdCode& code) {
+    constexpr const BootCommand& command = BootCommandOf(BootCode::kCheckIdCode);
+    // The frame is the only copy of the code; it wipes itself once sent.
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(code.data()),
+                                         code.size());
+    exchange_.SendFrame(BootFrame::WithSecret(command, bytes));
+    return exchange_.WaitBootAck(AwaitedAnswer(command, option_.fCPUType), command.timeout);
+}
+
+int BootIdCheck::TryIdCode(const IdCode& code, uint8_t state) {
+    if (state != kIdCheckRequested) return 1;
+    return CheckIdCode(code);
+}
+
+int BootIdCheck::TryIdCodes(uint8_t state) {
+    if (TryIdCode(codes_.IdCode1, state)) return 1;
+    return TryIdCode(codes_.IdCode2, state);
+}
+
+int BootIdCheck::RunIdCheck() {
+    uint8_t state = 0;
+    int result = EnterProgEraseState(state);
+    if (result && state == kIdCheckRequested) result = TryIdCodes(state);
+    if (!result) exchange_.log().AddLog(QStringLiteral("NG: ID コードチェック"), 0);
+    return result;
+}
