@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+// The look the forms of this tool share: the Japanese Gothic faces (the
+// Windows names first, then the IPA fonts that stand in for them on Linux),
+// fixed client areas, text colours and the place on the screen.
+
+// "ＭＳ Ｐゴシック": the proportional Gothic of the forms.
+QFont ProportionalGothic(int pixelSize);
+// "ＭＳ ゴシック": the fixed-pitch Gothic of the large result and the memo.
+QFont FixedGothic(int pixelSize);
+
+// A dialog that cannot be resized, with the given client area.
+void SetFixedClientSize(QWidget* form, int width, int height);
+// The colour of a widget's text (labels, check boxes, the form's default).
+void SetTextColor(QWidget* widget, const QColor& color);
+// Centres a top-level widget on the screen its owner is on (or the primary one).
+void CenterOnScreen(QWidget* form);

@@ -1,0 +1,36 @@
+#include "dialogs/RadioGroup.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 2, 6, 2);
+    column->setSpacing(0);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], this);
+        buttons_->addButton(button, i);
+        column->addWidget(button);
+    }
+}
+
+int RadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+
+void RadioGroup::SetItemIndex(int index) {
+    if (QAbstractButton* button = buttons_->button(index)) {
+        button->setChecked(true);
+        return;
+    }
+    // An exclusive group does not let its last checked button go.
+    buttons_->setExclusive(false);
+    for (QAbstractButton* button : buttons_->buttons()) button->setChecked(false);
+    buttons_->setExclusive(true);
+}
+
+int RadioGroup::Count() const { return static_cast<int>(buttons_->buttons().size()); }
+
+QRadioButton* RadioGroup::Item(int index) const {
+    return qobject_cast<QRadioButton*>(buttons_->button(index));
+}
