@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <functional>
+#include <thread>
 
 #include "rwproto/RwLineFixture.h"
 
@@ -325,6 +326,24 @@ TEST(RwClosedPort, ProbeSendsNothingAndAnswersAtOnce) {
     clock.start();
     EXPECT_EQ(rw.ProbeRomVersion(), 0);
     EXPECT_LT(clock.elapsed(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+// The first byte of an answer that came too late reaches the port after the
+// host gave up; the next exchange must not take it for the start of its own
+// answer, even when nothing let the port deliver it in between.
+TEST_F(RwLineFixture, LateByteAfterATimeOutDoesNotShiftTheNextAnswer) {
+    ShowEverything();
+    device.answer(Bytes("\x02"), 1100);
+    device.answer(ScriptedRw::Answer('0', Bytes("\x90V01.05.00")));
+    EXPECT_EQ(rw.GetRomVersion(false), 0);
+    EXPECT_TRUE(memo.lines.contains("Time Over(10)"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the byte is in, undelivered
+    ASSERT_EQ(rw.GetRomVersion(false), 1);
+    EXPECT_EQ(rw.RomVersionText(), "V01.05.00");
 }
 
 }  // namespace
