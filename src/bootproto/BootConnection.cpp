@@ -37,7 +37,7 @@ int BootConnection::MatchBitRate() {
         if (link.RxCount() >= 1) break;
     }
     if (link.RxCount() == 0 || link.PeekRxByte(0) != zero.awaited) return 0;
-    link.ClearRxBuffer();
+    exchange_.EmptyRxRing();
     link.SendBytes(&confirm.code, 1, true);
     if (!exchange_.WaitRxBytes(confirm.timeout, 1)) return 0;
     return link.ReadRxByte() == confirm.awaited ? 1 : 0;

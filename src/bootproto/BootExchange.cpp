@@ -115,20 +115,25 @@ int BootExchange::WaitLockStatus(std::chrono::milliseconds timeout, uint8_t& sta
 }
 
 int BootExchange::SendBootCommand(uint8_t command, uint8_t expected) {
-    link_.ClearRxBuffer();
+    EmptyRxRing();
     link_.SendBytes(&command, 1, true);
     return WaitBootAck(expected, kBootAnswerTimeout);
 }
 
 int BootExchange::BootInquiry(uint8_t command, uint8_t responseCode, int& outLen,
                               std::span<uint8_t> buffer) {
-    link_.ClearRxBuffer();
+    EmptyRxRing();
     link_.SendBytes(&command, 1, true);
     return WaitBootResponse(responseCode, kBootAnswerTimeout, outLen, buffer);
 }
 
-void BootExchange::SendFrame(const BootFrame& frame) {
+void BootExchange::EmptyRxRing() {
+    link_.PollStep(0);
     link_.ClearRxBuffer();
+}
+
+void BootExchange::SendFrame(const BootFrame& frame) {
+    EmptyRxRing();
     link_.SendBytes(frame.data(), static_cast<qint64>(frame.size()), true, frame.hidden());
 }
 

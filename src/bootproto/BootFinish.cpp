@@ -8,7 +8,7 @@ BootFinish::BootFinish(BootExchange& exchange, ImageCrc imageCrc)
 int BootFinish::CheckRomCrc() {
     constexpr const BootCommand& command = BootCommandOf(BootCode::kCheckRomCrc);
     SerialLink& link = exchange_.link();
-    link.ClearRxBuffer();
+    exchange_.EmptyRxRing();
     link.SendBytes(&command.code, 1, true);
     if (!exchange_.WaitRxBytes(command.timeout, kCrcAnswerLength)) return 0;
     if (link.ReadRxByte() != command.awaited) return 0;

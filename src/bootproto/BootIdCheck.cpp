@@ -11,7 +11,7 @@ int BootIdCheck::EnterProgEraseState(uint8_t& state) {
     constexpr const BootCommand& command = BootCommandOf(BootCode::kEnterProgEraseState);
     SerialLink& link = exchange_.link();
     state = 0;
-    link.ClearRxBuffer();
+    exchange_.EmptyRxRing();
     link.SendBytes(&command.code, 1, true);
     if (!exchange_.WaitRxBytes(command.timeout, 1)) return 0;
     state = link.ReadRxByte();
