@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "sim/SimulatorOptions.h"
+
+namespace nvqsim {
+
+// The command line of nvq-sim, turned into simulator options (defaults and
+// access codes from the environment first, options over them).
+struct CommandLine {
+    SimulatorOptions options;
+    bool help = false;
+    bool quiet = false;
+    std::string error;  // set when the command line is not usable
+
+    static CommandLine parse(int argc, const char* const* argv);
+    static std::string usage();
+};
+
+}  // namespace nvqsim

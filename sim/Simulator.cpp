@@ -1,0 +1,216 @@
+#include "sim/Simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <system_error>
+
+#include "sim/OldFirmwareImage.h"
+
+namespace nvqsim {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+Simulator::Simulator(SimulatorOptions options) : options_(std::move(options)) {
+    options_.validate();
+    device_ = std::make_unique<DeviceModel>(options_);
+}
+
+Simulator::~Simulator() { stop(); }
+
+void Simulator::start() {
+    if (running_) return;
+    line_.open();
+    if (pipe2(wakePipe_.data(), O_NONBLOCK | O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+    stopRequested_ = false;
+    hungUp_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { serve(); });
+}
+
+void Simulator::stop() {
+    stopRequested_ = true;
+    if (wakePipe_[1] >= 0) {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &wake, 1);
+    }
+    if (thread_.joinable()) thread_.join();
+    for (int& fd : wakePipe_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    line_.hangUp();
+    running_ = false;
+}
+
+std::string Simulator::portsEntry() const {
+    return "COM" + std::to_string(options_.comNumber) + "=" + line_.slavePath();
+}
+
+void Simulator::serve() {
+    // Answers waiting for their time; equal times keep their order.
+    std::multimap<Clock::time_point, Transmission> pending;
+    Clock::time_point lastOrdered = Clock::now();
+
+    while (!stopRequested_ && !hungUp_) {
+        int timeoutMs = -1;
+        if (!pending.empty()) {
+            const auto wait = pending.begin()->first - Clock::now();
+            timeoutMs = static_cast<int>(
+                std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+        }
+        pollfd fds[2] = {{line_.masterFd(), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) break;
+        if (stopRequested_) break;
+
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            const std::optional<std::vector<std::uint8_t>> bytes = line_.readWaiting();
+            const std::optional<LineSettings> host = line_.hostSettings();
+            if (!bytes || !host) break;
+            const Clock::time_point now = Clock::now();
+            std::vector<Transmission> answers;
+            {
+                std::lock_guard lock(mutex_);
+                answers = device_->receive(*bytes, *host, now);
+            }
+            for (Transmission& t : answers) {
+                Clock::time_point due = now + t.delay;
+                if (t.ordered) {
+                    due = std::max(due, lastOrdered);
+                    lastOrdered = due;
+                }
+                pending.emplace(due, std::move(t));
+            }
+        } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+            // The slave side is held open, so this is not the host closing;
+            // keep the loop from spinning on it.
+            poll(nullptr, 0, 10);
+        }
+
+        while (!pending.empty() && pending.begin()->first <= Clock::now() && !hungUp_) {
+            send(pending.begin()->second);
+            pending.erase(pending.begin());
+        }
+    }
+}
+
+void Simulator::send(const Transmission& t) {
+    if (t.hangUp) {
+        {
+            std::lock_guard lock(mutex_);
+            device_->recordTransmission(t, 0, std::nullopt);
+        }
+        line_.hangUp();
+        hungUp_ = true;
+        return;
+    }
+    const std::optional<LineSettings> host = line_.hostSettings();
+    std::size_t written = 0;
+    if (host && host->canTalkTo(t.bitRate)) written = line_.write(t.bytes);
+    std::lock_guard lock(mutex_);
+    device_->recordTransmission(t, written, host);
+}
+
+void Simulator::addFault(const FaultRule& rule) {
+    std::lock_guard lock(mutex_);
+    device_->faults().add(rule);
+}
+
+void Simulator::addFault(std::string_view text) { addFault(FaultRule::parse(text)); }
+
+void Simulator::clearFaults() {
+    std::lock_guard lock(mutex_);
+    device_->faults().clear();
+}
+
+void Simulator::setModelName(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    device_->firmware().settings().modelName = nineCharacters(name);
+}
+
+void Simulator::setIdProtection(bool on) {
+    std::lock_guard lock(mutex_);
+    device_->bootProgram().settings().idProtection = on;
+}
+
+void Simulator::setIdCodes(std::string_view idCode1, std::string_view idCode2) {
+    if (!isValidIdCode(idCode1) || !isValidIdCode(idCode2))
+        throw std::invalid_argument("an ID code must be 16 printable ASCII characters");
+    std::lock_guard lock(mutex_);
+    device_->bootProgram().settings().idCode1 = idCode1;
+    device_->bootProgram().settings().idCode2 = idCode2;
+}
+
+void Simulator::setRwSilent(bool on) {
+    std::lock_guard lock(mutex_);
+    device_->setRwSilent(on);
+}
+
+void Simulator::powerCycle() {
+    std::lock_guard lock(mutex_);
+    device_->powerCycle(Clock::now());
+}
+
+DeviceMode Simulator::mode() const {
+    std::lock_guard lock(mutex_);
+    return device_->mode();
+}
+
+std::uint32_t Simulator::listeningRate() const {
+    std::lock_guard lock(mutex_);
+    return device_->listeningRate();
+}
+
+std::uint8_t Simulator::bootStatus() const {
+    std::lock_guard lock(mutex_);
+    return device_->bootProgram().status();
+}
+
+BootProgram::Phase Simulator::bootPhase() const {
+    std::lock_guard lock(mutex_);
+    return device_->bootProgram().phase();
+}
+
+bool Simulator::transmitterOn() const {
+    std::lock_guard lock(mutex_);
+    return device_->firmware().transmitterOn();
+}
+
+std::string Simulator::firmwareVersion() const {
+    std::lock_guard lock(mutex_);
+    return device_->firmware().settings().version;
+}
+
+std::vector<std::uint8_t> Simulator::readFlash(std::uint32_t address, std::uint64_t length) const {
+    std::lock_guard lock(mutex_);
+    return device_->flash().read(address, length);
+}
+
+RwEeprom::Image Simulator::eepromWorking() const {
+    std::lock_guard lock(mutex_);
+    return device_->eeprom().working();
+}
+
+RwEeprom::Image Simulator::eepromFactory() const {
+    std::lock_guard lock(mutex_);
+    return device_->eeprom().factory();
+}
+
+std::vector<TraceEntry> Simulator::trace() const {
+    std::lock_guard lock(mutex_);
+    return device_->trace().entries();
+}
+
+void Simulator::withDevice(const std::function<void(DeviceModel&)>& action) {
+    std::lock_guard lock(mutex_);
+    action(*device_);
+}
+
+}  // namespace nvqsim

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/AccessCodes.h"
+#include "sim/FaultRule.h"
+
+namespace nvqsim {
+
+// The microcontroller on the simulated R/W, which decides how its boot
+// program answers (RX231 flavour, or the RX63x flavour as RX630 or RX63T).
+enum class Flavour { Rx231, Rx630, Rx63T };
+
+// What the flash holds at power-on.
+enum class InitialFlash {
+    OldFirmware,  // a deterministic earlier firmware carrying its what-string
+    Blank,        // erased flash
+    ImageFile,    // a raw 262,144-byte image of 0xFFFC0000..0xFFFFFFFF
+};
+
+inline constexpr char kDefaultModelName[] = "NVQ-H7Z2 ";
+inline constexpr char kDefaultVersion[] = "V01.05.00";
+inline constexpr std::uint32_t kDefaultRwBitRate = 57600;
+inline constexpr int kDefaultComNumber = 7;
+inline constexpr int kDefaultMatchCount = 3;
+inline constexpr std::uint16_t kDefaultPower = 180;
+inline constexpr std::uint16_t kDefaultRefPower = 250;
+
+struct SimulatorOptions {
+    int comNumber = kDefaultComNumber;  // for the printed NVQ_PORTS entry only
+    Flavour flavour = Flavour::Rx231;
+    std::uint32_t rwBitRate = kDefaultRwBitRate;  // the R/W firmware's bit rate
+    int matchCount = kDefaultMatchCount;          // the n-th 0x00 at 19,200 bit/s is answered
+    // Nine characters each; shorter texts are padded with NUL bytes.
+    std::string modelName = kDefaultModelName;
+    std::string defaultVersion = kDefaultVersion;  // what-string of the old firmware,
+                                                   // and the answer when none is found
+    std::uint16_t power = kDefaultPower;
+    std::uint16_t refPower = kDefaultRefPower;
+    AccessCodes codes;
+    bool idProtection = false;
+    bool rwSilent = false;  // the R/W firmware never answers: boot program from power-on
+    InitialFlash initialFlash = InitialFlash::OldFirmware;
+    std::string imagePath;
+    bool pacing = false;
+    std::string tracePath;  // empty: no trace output; "-": stderr
+    std::vector<FaultRule> faults;
+
+    // Defaults with the access codes taken from the environment.
+    static SimulatorOptions fromEnvironment();
+
+    // Throws std::invalid_argument for values out of range.
+    void validate() const;
+};
+
+const char* flavourName(Flavour flavour);
+
+}  // namespace nvqsim
