@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <functional>
+
+#include "ImageFixture.h"
+#include "image/ImageCrc.h"
+
+// Fixtures written by independent tools (srec_cat, objcopy) from a raw
+// image, and the checksum computed by python3-crcmod: nothing here comes
+// from our own writer or our own CRC.
+namespace {
+
+constexpr uint32_t kUserAreaStart256K = 0xFFFC0000u;
+
+bool Have(const char* tool) { return !QString::fromLatin1(tool).endsWith("-NOTFOUND"); }
+
+#define REQUIRE_TOOL(tool)                                          \
+    if (!Have(tool))                                                \
+    GTEST_SKIP() << "needs " #tool                                  \
+                    " (Debian srecord, binutils, python3-crcmod); " \
+                    "scripts/bootstrap installs them"
+
+// Runs a tool and returns its standard output; a failing run fails the test.
+QByteArray RunTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// CRC-16/X-25 of the first length bytes of a file, by python3-crcmod.
+QString IndependentCrc(const QString& path, uint32_t length) {
+    const QString script = QStringLiteral(
+        "import sys, crcmod.predefined\n"
+        "data = open(sys.argv[1], 'rb').read()[:int(sys.argv[2])]\n"
+        "print('%04X' % crcmod.predefined.mkCrcFun('x-25')(data))\n");
+    return QString::fromLatin1(
+               RunTool(NVQ_CRC_PYTHON, {"-c", script, path, QString::number(length)}))
+        .trimmed();
+}
+
+QString Loaded(uint32_t bytes) {
+    return QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(bytes);
+}
+
+struct WriterCase {
+    const char* name;
+    const char* tool;
+    // Arguments that turn raw.bin into the output file, given both paths.
+    std::function<QStringList(const QString& raw, const QString& out)> args;
+};
+
+class SRecordWriterTest : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(SRecordWriterTest, LoadReproducesTheRawImageAndItsChecksum) {
+    REQUIRE_TOOL(NVQ_CRC_PYTHON);
+    const WriterCase& row = GetParam();
+    if (!Have(row.tool)) GTEST_SKIP() << "needs " << row.tool;
+    ImageFixture f;
+    const QByteArray raw = EmbeddedLikeImage();
+    const QString rawPath = f.WriteFile("raw.bin", raw);
+    const QString motPath = f.dir.filePath("fw.mot");
+    RunTool(row.tool, row.args(rawPath, motPath));
+
+    const QString crc = IndependentCrc(rawPath, kCrcRangeSize);
+    ASSERT_EQ(crc.size(), 4);
+    EXPECT_EQ(f.files.DropFiles({motPath}), "OK: Read ROM Data");
+    EXPECT_TRUE(f.image.RomData() == Bytes(raw)) << "the image differs from the raw file";
+    EXPECT_EQ(f.image.RomDataReady, 1);
+    EXPECT_EQ(f.memo.lines, (QStringList{Loaded(kImageSize), "CRC: " + crc, "OK: Read ROM Data"}));
+    EXPECT_EQ(CalcImageCrc(f.image, f.cpu), crc.toUShort(nullptr, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SRecordWriterTest,
+                         ::testing::Values(WriterCase{"srec_cat", NVQ_SREC_CAT,
+                                                      [](const QString& raw, const QString& out) {
+                                                          return QStringList{
+                                                              raw,         "-binary",
+                                                              "-offset",   "0xFFFC0000",
+                                                              "-o",        out,
+                                                              "-Motorola", "-address-length=4"};
+                                                      }},
+                                           WriterCase{"objcopy", NVQ_OBJCOPY,
+                                                      [](const QString& raw, const QString& out) {
+                                                          return QStringList{"-I",
+                                                                             "binary",
+                                                                             "-O",
+                                                                             "srec",
+                                                                             "--srec-forceS3",
+                                                                             "--change-addresses",
+                                                                             "0xFFFC0000",
+                                                                             raw,
+                                                                             out};
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// S0, S3 and S7 lines covering 0xFFFC0000 to 0xFFFFBFFF: 245,760 bytes, and
+// the top 16 KiB stay blank although the raw file holds data there.
+TEST(ToolFixtureTest, SRecordsOfTheChecksumRangeLeaveTheTopBlank) {
+    REQUIRE_TOOL(NVQ_SREC_CAT);
+    ImageFixture f;
+    QByteArray raw = EmbeddedLikeImage();
+    raw.replace(kCrcRangeSize, kBlankTopSize, QByteArray(kBlankTopSize, 0x00));
+    const QString rawPath = f.WriteFile("raw.bin", raw);
+    const QString motPath = f.dir.filePath("fw.MOT");
+    RunTool(NVQ_SREC_CAT, {rawPath, "-binary", "-crop", "0", "0x3C000", "-offset", "0xFFFC0000",
+                           "-o", motPath, "-Motorola", "-address-length=4"});
+
+    EXPECT_EQ(f.files.LoadImageFile(motPath), 1);
+    EXPECT_EQ(f.memo.lines.value(0), Loaded(kCrcRangeSize));
+    EXPECT_EQ(f.image.RomDataReady, 1);
+    QByteArray expected = raw;
+    expected.replace(kCrcRangeSize, kBlankTopSize, QByteArray(kBlankTopSize, char(0xFF)));
+    EXPECT_TRUE(f.image.RomData() == Bytes(expected));
+}
+
+// Intel HEX writers reach 0xFFFC0000 only through extended linear address
+// records, which the loader does not read: the data lands at the low
+// offsets, outside the image, and the load ends with the range message.
+TEST(ToolFixtureTest, IntelHexOfTheUserAreaIsOutOfRange) {
+    REQUIRE_TOOL(NVQ_OBJCOPY);
+    ImageFixture f;
+    f.image.LoadEmbedded(EmbeddedLikeImage());
+    const QString rawPath = f.WriteFile("raw.bin", EmbeddedLikeImage());
+    const QString hexPath = f.dir.filePath("fw.hex");
+    RunTool(NVQ_OBJCOPY,
+            {"-I", "binary", "-O", "ihex", "--change-addresses", "0xFFFC0000", rawPath, hexPath});
+
+    EXPECT_EQ(f.files.DropFiles({hexPath}), "NG: Read ROM Data");
+    EXPECT_EQ(f.messages, QStringList{"データが、範囲外です！！"});
+    EXPECT_TRUE(f.image.RomData() == std::vector<uint8_t>(kImageSize, 0x00));
+    EXPECT_EQ(f.image.RomDataReady, 0);
+    EXPECT_EQ(f.memo.lines, (QStringList{"CRC: 0F48", "NG: Read ROM Data"}));
+}
+
+// Below 1 MiB objcopy writes extended segment address records. With a user
+// area placed there, the records land through the segment base, and the
+// bytes the file does not cover keep what the image held.
+TEST(ToolFixtureTest, SegmentAddressedHexWritesOverThePreviousImage) {
+    REQUIRE_TOOL(NVQ_OBJCOPY);
+    constexpr uint32_t kLowStart = 0x00010000;
+    constexpr uint32_t kDataOffset = 0x12340;  // crosses two 64 KiB segments
+    constexpr int kDataSize = 0x10000 + 0x100;
+    ImageFixture f;
+    f.cpu.UserAreaStart = kLowStart;
+    f.cpu.UserAreaEnd = kLowStart + kImageSize - 1;
+    f.cpu.CrcAreaEnd = kLowStart + kCrcRangeSize - 1;
+    const QByteArray embedded = EmbeddedLikeImage();
+    f.image.LoadEmbedded(embedded);
+    QByteArray data(kDataSize, 0);
+    for (int i = 0; i < kDataSize; ++i) data[i] = char((i * 31 + 5) & 0xFF);
+    const QString rawPath = f.WriteFile("part.bin", data);
+    const QString hexPath = f.dir.filePath("part.hex");
+    RunTool(NVQ_OBJCOPY, {"-I", "binary", "-O", "ihex", "--change-addresses",
+                          QString::number(kLowStart + kDataOffset), rawPath, hexPath});
+
+    EXPECT_EQ(f.files.LoadImageFile(hexPath), 1);
+    QByteArray expected = embedded;
+    expected.replace(kDataOffset, kDataSize, data);
+    EXPECT_TRUE(f.image.RomData() == Bytes(expected));
+    EXPECT_EQ(f.image.RomDataReady, 1);
+    EXPECT_EQ(f.memo.lines.value(0), Loaded(kDataSize));
+    EXPECT_TRUE(f.messages.isEmpty());
+}
+
+}  // namespace
