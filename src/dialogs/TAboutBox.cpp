@@ -18,8 +18,8 @@ TAboutBox* g_aboutBox = nullptr;
 // Client area and places of the controls (pixels).
 constexpr QSize kClientSize{334, 176};
 constexpr QRect kPanel1{8, 8, 313, 129};
-constexpr QRect kProgramIcon{10, 10, 64, 64};
-constexpr QPoint kProductName{81, 16};
+constexpr QRect kIconPlace{10, 10, 64, 64};
+constexpr QPoint kProductNamePlace{81, 16};
 constexpr QPoint kVersion{104, 40};
 constexpr QPoint kCopyright{38, 94};
 constexpr QRect kComments{8, 104, 297, 20};
@@ -33,8 +33,9 @@ constexpr const char* kCopyrightText = "Copyright (C) NVQ-HX08 Update Tool Devel
 // "ＭＳ Ｐゴシック" 12 pixels, or the IPA Gothic that stands in for it.
 QFont DialogFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kFontPixels);
     return font;
@@ -81,15 +82,16 @@ void TAboutBox::BuildControls() {
     Panel1->setGeometry(kPanel1);
 
     ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setGeometry(kProgramIcon);
+    ProgramIcon->setGeometry(kIconPlace);
     QPixmap picture;
     picture.loadFromData(LoadResource(kProgramIcon));
     ProgramIcon->setPixmap(picture);
     ProgramIcon->setScaledContents(true);
 
-    ProductName = LabelAt(Panel1, kProductName, QString::fromUtf8(kProductName));
+    ProductName = LabelAt(Panel1, kProductNamePlace, QString::fromUtf8(kProductName));
     Version = LabelAt(Panel1, kVersion, QString::fromUtf8(kDesignVersion));
-    for (QLabel* label : {ProductName, Version}) label->setStyleSheet(QStringLiteral("color: black;"));
+    for (QLabel* label : {ProductName, Version})
+        label->setStyleSheet(QStringLiteral("color: black;"));
 
     Copyright = LabelAt(Panel1, kCopyright, QString::fromUtf8(kCopyrightText));
     QFont underlined = Copyright->font();

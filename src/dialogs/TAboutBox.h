@@ -16,13 +16,14 @@ QString GetProductVersion();
 // when it is created.
 class TAboutBox : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* kCaption = "ファームウェアアップデートツール";
     static constexpr const char* kProductName = "NVQ-HX08ファームウェアアップデートツール";
     // Three blanks before "Version", one after; the product version follows.
     static constexpr const char* kVersionPrefix = "NVQ-HX08   Version ";
 
-    explicit TAboutBox(QWidget* owner = nullptr, const QString& productVersion = GetProductVersion());
+    explicit TAboutBox(QWidget* owner = nullptr,
+                       const QString& productVersion = GetProductVersion());
     ~TAboutBox() override;
 
     // The program's one version dialog (AboutBox), or null before it exists.
@@ -36,10 +37,10 @@ public:
     QLabel* Comments = nullptr;
     QPushButton* OKButton = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void FormCreate(const QString& productVersion);
 };
