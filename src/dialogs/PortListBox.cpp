@@ -8,7 +8,8 @@ PortListBox::PortListBox(QWidget* parent) : QListWidget(parent) {
 QItemSelectionModel::SelectionFlags PortListBox::selectionCommand(const QModelIndex& index,
                                                                   const QEvent* event) const {
     const auto flags = QListWidget::selectionCommand(index, event);
-    if (index.isValid() && (flags & (QItemSelectionModel::Toggle | QItemSelectionModel::Deselect))) {
+    if (index.isValid() &&
+        (flags & (QItemSelectionModel::Toggle | QItemSelectionModel::Deselect))) {
         return QItemSelectionModel::ClearAndSelect;
     }
     return flags;

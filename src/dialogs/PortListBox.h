@@ -7,10 +7,10 @@
 // without a selection (Qt would let Ctrl+click deselect the entry).
 class PortListBox : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit PortListBox(QWidget* parent = nullptr);
 
-protected:
+  protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 };

@@ -10,7 +10,7 @@ class QRadioButton;
 // index, -1 when none is chosen.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
 
     int ItemIndex() const;
@@ -19,6 +19,6 @@ public:
     int Count() const;
     QRadioButton* Item(int index) const;
 
-private:
+  private:
     QButtonGroup* buttons_;
 };

@@ -11,7 +11,7 @@ class QPushButton;
 // Its user ticks CBReWrite before exec() and reads it back only after "設定".
 class TConfErrDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TConfErrDlg(QWidget* owner = nullptr);
 
     // The nine lines of the instructions.

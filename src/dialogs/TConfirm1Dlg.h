@@ -11,7 +11,7 @@ class QPushButton;
 // enables the dialog and "確認" and waits until the user confirms.
 class TConfirm1Dlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TConfirm1Dlg(QWidget* owner = nullptr);
 
     // Label1's font size in points: 18 while the run goes on, 72 for "OK"/"NG".
@@ -36,17 +36,17 @@ public:
     // 1 while shown and not yet confirmed; 0 after "確認" or a close request.
     int ConfirmWaiting = 1;
 
-signals:
+  signals:
     // ConfirmWaiting has become 0.
     void confirmed();
 
-public slots:
+  public slots:
     void reject() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void ClearWaiting();
 };

@@ -12,7 +12,7 @@ class QPushButton;
 // not close it either: it clears GuageRunning, which its user may poll.
 class TGuage1Dlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TGuage1Dlg(QWidget* owner = nullptr);
 
     // Handlers of the form.
@@ -28,7 +28,7 @@ public:
     // 1 while shown; 0 after "&Cancel" was pressed.
     int GuageRunning = 1;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -33,7 +33,8 @@ QPushButton* ButtonAt(QWidget* parent, const QString& name, const QString& capti
 }  // namespace
 
 const QString TOpenCom1Dlg::kCaption = QStringLiteral("シリアルポートのオープン");
-const QString TOpenCom1Dlg::kCaptionReWrite = QStringLiteral("シリアルポートのオープン［再書込みモード］");
+const QString TOpenCom1Dlg::kCaptionReWrite =
+    QStringLiteral("シリアルポートのオープン［再書込みモード］");
 
 TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAboutBox, QWidget* owner)
     : QDialog(owner),
@@ -69,11 +70,14 @@ TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAbout
     CBAutoCheck->move(16, 193);
     CBAutoCheck->adjustSize();
 
-    Button1 = ButtonAt(this, QStringLiteral("Button1"), QStringLiteral("ポートの確認..."), {259, 27, 100, 25});
+    Button1 = ButtonAt(this, QStringLiteral("Button1"), QStringLiteral("ポートの確認..."),
+                       {259, 27, 100, 25});
     connect(Button1, &QPushButton::clicked, this, &TOpenCom1Dlg::Button1Click);
-    MnBtErr = ButtonAt(this, QStringLiteral("MnBtErr"), QStringLiteral("再書込み設定..."), {259, 68, 100, 25});
+    MnBtErr = ButtonAt(this, QStringLiteral("MnBtErr"), QStringLiteral("再書込み設定..."),
+                       {259, 68, 100, 25});
     connect(MnBtErr, &QPushButton::clicked, this, &TOpenCom1Dlg::MnBtErrClick);
-    Button2 = ButtonAt(this, QStringLiteral("Button2"), QStringLiteral("アプリバージョン..."), {259, 110, 100, 25});
+    Button2 = ButtonAt(this, QStringLiteral("Button2"), QStringLiteral("アプリバージョン..."),
+                       {259, 110, 100, 25});
     connect(Button2, &QPushButton::clicked, this, &TOpenCom1Dlg::Button2Click);
 
     StaticText1 = new QLabel(QStringLiteral("書込スピード"), this);
@@ -87,11 +91,11 @@ TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAbout
     CB_WrSpeed->setGeometry(263, 162, 94, 20);
     CB_WrSpeed->hide();
 
-    RGComSpeed = new RadioGroup(QString(),
-                                {QStringLiteral("9600bps"), QStringLiteral("19.2kbps"),
-                                 QStringLiteral("38.4kbps"), QStringLiteral("57.6kbps"),
-                                 QStringLiteral("115.2kbps")},
-                                this);
+    RGComSpeed = new RadioGroup(
+        QString(),
+        {QStringLiteral("9600bps"), QStringLiteral("19.2kbps"), QStringLiteral("38.4kbps"),
+         QStringLiteral("57.6kbps"), QStringLiteral("115.2kbps")},
+        this);
     RGComSpeed->setObjectName(QStringLiteral("RGComSpeed"));
     RGComSpeed->setGeometry(260, 187, 97, 72);
     RGComSpeed->hide();
@@ -104,7 +108,8 @@ TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAbout
     OKBtn = ButtonAt(Panel1, QStringLiteral("OKBtn"), QStringLiteral("Open"), {80, 8, 75, 25});
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    CancelBtn = ButtonAt(Panel1, QStringLiteral("CancelBtn"), QStringLiteral("キャンセル"), {210, 8, 75, 25});
+    CancelBtn = ButtonAt(Panel1, QStringLiteral("CancelBtn"), QStringLiteral("キャンセル"),
+                         {210, 8, 75, 25});
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(monitor_, &DeviceMonitor::devicesChanged, this, &TOpenCom1Dlg::DeviceChanged);
@@ -116,8 +121,10 @@ void TOpenCom1Dlg::RefreshPortList() {
     TEnumCom enumerator;
     enumerator.EnumPorts();
     // The list sorts what it is given; the order of adding does not matter.
-    for (auto entry = enumerator.PortList.crbegin(); entry != enumerator.PortList.crend(); ++entry) {
-        LBComPort->addItem((*entry)->PortName + QLatin1Char('(') + (*entry)->DeviceDesc + QLatin1Char(')'));
+    for (auto entry = enumerator.PortList.crbegin(); entry != enumerator.PortList.crend();
+         ++entry) {
+        LBComPort->addItem((*entry)->PortName + QLatin1Char('(') + (*entry)->DeviceDesc +
+                           QLatin1Char(')'));
     }
     if (LBComPort->count() > 0) LBComPort->setCurrentRow(0);
     // STComPort follows the selection (see LBComPortClick), so it never names a
@@ -131,7 +138,8 @@ void TOpenCom1Dlg::DeviceChanged() { RefreshPortList(); }
 
 void TOpenCom1Dlg::LBComPortClick() {
     const QListWidgetItem* selected = LBComPort->currentItem();
-    STComPort->setText(selected != nullptr && selected->isSelected() ? selected->text() : QString());
+    STComPort->setText(selected != nullptr && selected->isSelected() ? selected->text()
+                                                                     : QString());
 }
 
 void TOpenCom1Dlg::FormDblClick(Qt::KeyboardModifiers modifiers) {

@@ -19,7 +19,7 @@ class RadioGroup;
 // with exec() ("Open" accepts, "キャンセル" rejects) and reads them back.
 class TOpenCom1Dlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     // The captions the dialog switches between.
     static const QString kCaption;
     static const QString kCaptionReWrite;
@@ -58,16 +58,16 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
-public slots:
+  public slots:
     // Serial devices came or went: the list is built anew.
     void DeviceChanged();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     int32_t& reWriteMode_;
     std::function<void()> showAboutBox_;
     DeviceMonitor* monitor_;

@@ -32,10 +32,10 @@ TPortInfoDlg::TPortInfoDlg(QWidget* owner) : QDialog(owner), monitor_(new Device
     setFont(ProportionalGothic(kFormFontPx));
     resize(kInitialWidth, kInitialHeight);
 
-    STMapRule = new QLabel(
-        QStringLiteral("COM番号の割り当て: ttyS n → COM(n+1)、ttyUSB n → COM(n+33)、"
-                       "ttyACM n → COM(n+65)、その他 → COM97 以降"),
-        this);
+    STMapRule =
+        new QLabel(QStringLiteral("COM番号の割り当て: ttyS n → COM(n+1)、ttyUSB n → COM(n+33)、"
+                                  "ttyACM n → COM(n+65)、その他 → COM97 以降"),
+                   this);
     STMapRule->setObjectName(QStringLiteral("STMapRule"));
     STMapRule->setWordWrap(true);
 

@@ -12,7 +12,7 @@ class QTableWidget;
 // the device, so a user can tell which COM number is the R/W's adapter.
 class TPortInfoDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     enum Column {
         kColPort,
         kColDevice,
@@ -41,10 +41,10 @@ public:
     QPushButton* BTRefresh;
     QPushButton* CloseBtn;
 
-public slots:
+  public slots:
     // A serial device came or went.
     void DeviceChanged();
 
-private:
+  private:
     DeviceMonitor* monitor_;
 };

@@ -10,7 +10,7 @@ class QPushButton;
 // show the port the link uses. RunPortSetting (PortSetting.h) runs it.
 class TPortSetDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TPortSetDlg(QWidget* owner = nullptr);
 
     // Shows portName in the port box; when the PC has no such port, nothing is
@@ -28,6 +28,6 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
-private:
+  private:
     void FillPortNames();
 };

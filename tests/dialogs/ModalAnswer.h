@@ -12,7 +12,7 @@
 // a dialog that never comes cannot hang the test; answered() tells whether it came.
 template <typename T>
 class ModalAnswer {
-public:
+  public:
     static constexpr int kPollMs = 10;
     static constexpr int kGiveUpMs = 5000;
 
@@ -40,7 +40,7 @@ public:
 
     bool answered() const { return state_->answered; }
 
-private:
+  private:
     struct State {
         std::function<void(T*)> action;
         QElapsedTimer clock;

@@ -39,17 +39,23 @@ struct ShownText {
 QList<ShownText> TextsOf(QWidget* dialog) {
     QList<ShownText> texts{{"title", dialog->windowTitle(), dialog->font()}};
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        const QString name = w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
+        const QString name =
+            w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
         if (auto* label = qobject_cast<QLabel*>(w)) texts.append({name, label->text(), w->font()});
-        if (auto* button = qobject_cast<QAbstractButton*>(w)) texts.append({name, button->text(), w->font()});
-        if (auto* group = qobject_cast<QGroupBox*>(w)) texts.append({name, group->title(), w->font()});
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) texts.append({name, memo->toPlainText(), w->font()});
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts.append({name, button->text(), w->font()});
+        if (auto* group = qobject_cast<QGroupBox*>(w))
+            texts.append({name, group->title(), w->font()});
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            texts.append({name, memo->toPlainText(), w->font()});
         if (auto* box = qobject_cast<QComboBox*>(w)) {
-            for (int i = 0; i < box->count(); ++i) texts.append({name, box->itemText(i), w->font()});
+            for (int i = 0; i < box->count(); ++i)
+                texts.append({name, box->itemText(i), w->font()});
         }
         if (auto* table = qobject_cast<QTableWidget*>(w)) {
             for (int c = 0; c < table->columnCount(); ++c) {
-                texts.append({name, table->horizontalHeaderItem(c)->text(), table->horizontalHeader()->font()});
+                texts.append({name, table->horizontalHeaderItem(c)->text(),
+                              table->horizontalHeader()->font()});
             }
         }
     }
@@ -82,7 +88,8 @@ const DialogRow kDialogs[] = {
          d->ProgressBar1->setValue(40);
          return std::unique_ptr<QWidget>(std::move(d));
      }},
-    {"TConfErrDlg", "conf-err-dialog.png", [] { return std::unique_ptr<QWidget>(std::make_unique<TConfErrDlg>()); }},
+    {"TConfErrDlg", "conf-err-dialog.png",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<TConfErrDlg>()); }},
     {"TOpenCom1Dlg", "port-dialog.png",
      [] {
          auto d = std::make_unique<TOpenCom1Dlg>(gReWriteMode, [] {});
@@ -92,8 +99,10 @@ const DialogRow kDialogs[] = {
          d->CB_WrSpeed->show();
          return std::unique_ptr<QWidget>(std::move(d));
      }},
-    {"TPortInfoDlg", "port-info.png", [] { return std::unique_ptr<QWidget>(std::make_unique<TPortInfoDlg>()); }},
-    {"TPortSetDlg", "port-set-dialog.png", [] { return std::unique_ptr<QWidget>(std::make_unique<TPortSetDlg>()); }},
+    {"TPortInfoDlg", "port-info.png",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<TPortInfoDlg>()); }},
+    {"TPortSetDlg", "port-set-dialog.png",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<TPortSetDlg>()); }},
 };
 
 bool IsGothic(const QString& family) {
@@ -102,7 +111,7 @@ bool IsGothic(const QString& family) {
 }
 
 class DialogGlyphs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qputenv("NVQ_PORTS_ONLY", "1");
         qputenv("NVQ_PORTS", "COM7=/dev/pts/99;COM12=/tmp/x");
@@ -120,13 +129,14 @@ TEST_F(DialogGlyphs, EveryShownCharacterHasAGlyphInTheResolvedGothic) {
             const QRawFont raw = QRawFont::fromFont(shown.font, QFontDatabase::Any);
             ASSERT_TRUE(raw.isValid()) << row.name << " " << shown.where.toStdString();
             EXPECT_TRUE(IsGothic(raw.familyName()))
-                << row.name << " " << shown.where.toStdString() << " resolves to " << raw.familyName().toStdString();
+                << row.name << " " << shown.where.toStdString() << " resolves to "
+                << raw.familyName().toStdString();
             for (const uint ch : shown.text.toUcs4()) {
                 if (ch == '\n' || ch == '&') continue;
                 if (ch >= 0x3000) ++japanese;
                 EXPECT_TRUE(raw.supportsCharacter(ch))
-                    << row.name << " " << shown.where.toStdString() << ": U+" << std::hex << ch << " missing in "
-                    << raw.familyName().toStdString();
+                    << row.name << " " << shown.where.toStdString() << ": U+" << std::hex << ch
+                    << " missing in " << raw.familyName().toStdString();
             }
         }
         EXPECT_GT(japanese, 0) << row.name;  // the check saw Japanese text at all
@@ -135,7 +145,8 @@ TEST_F(DialogGlyphs, EveryShownCharacterHasAGlyphInTheResolvedGothic) {
 
 TEST_F(DialogGlyphs, Screenshots) {
     const QString dir = qEnvironmentVariable("NVQ_SCREENSHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "set NVQ_SCREENSHOT_DIR (and run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set NVQ_SCREENSHOT_DIR (and run under xvfb-run with QT_QPA_PLATFORM=xcb)";
     ASSERT_TRUE(QDir().mkpath(dir));
     for (const DialogRow& row : kDialogs) {
         const std::unique_ptr<QWidget> dialog = row.make();

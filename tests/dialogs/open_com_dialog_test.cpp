@@ -20,7 +20,7 @@
 namespace {
 
 class OpenComDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qputenv("NVQ_PORTS_ONLY", "1");
         SetPorts("COM7=/dev/pts/99;COM12=/tmp/x");
@@ -35,7 +35,8 @@ protected:
 
     QStringList Entries() const {
         QStringList texts;
-        for (int i = 0; i < dialog.LBComPort->count(); ++i) texts << dialog.LBComPort->item(i)->text();
+        for (int i = 0; i < dialog.LBComPort->count(); ++i)
+            texts << dialog.LBComPort->item(i)->text();
         return texts;
     }
 
@@ -88,7 +89,8 @@ TEST_F(OpenComDialogTest, ClickAndKeyboardCopyTheEntryIntoTheSelectedPort) {
     EXPECT_EQ(dialog.STComPort->text(), dialog.LBComPort->item(0)->text());
 
     // A Ctrl click on the selected entry does not leave the list without a choice.
-    QTest::mouseClick(dialog.LBComPort->viewport(), Qt::LeftButton, Qt::ControlModifier, EntryCenter(0));
+    QTest::mouseClick(dialog.LBComPort->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      EntryCenter(0));
     EXPECT_EQ(dialog.LBComPort->selectedItems().size(), 1);
     EXPECT_EQ(dialog.STComPort->text(), dialog.LBComPort->item(0)->text());
 }
@@ -213,7 +215,8 @@ TEST_F(OpenComDialogTest, VersionAndPortInformationButtons) {
 TEST_F(OpenComDialogTest, OpenAndCancelEndTheDialog) {
     for (auto [button, result] : {std::pair{dialog.OKBtn, int(QDialog::Accepted)},
                                   std::pair{dialog.CancelBtn, int(QDialog::Rejected)}}) {
-        QTimer::singleShot(0, button, [button = button] { QTest::mouseClick(button, Qt::LeftButton); });
+        QTimer::singleShot(0, button,
+                           [button = button] { QTest::mouseClick(button, Qt::LeftButton); });
         EXPECT_EQ(dialog.exec(), result);
     }
 }

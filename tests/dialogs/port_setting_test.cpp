@@ -25,7 +25,7 @@ namespace {
 constexpr char kMissingDevice[] = "/tmp/nvq-dialogs-test-no-such-device";
 
 class PortSettingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qputenv("NVQ_PORTS_ONLY", "1");
         qputenv("NVQ_PORTS", ("COM7=" + pty.slavePath() + ";COM12=" + kMissingDevice).toUtf8());
@@ -63,7 +63,8 @@ protected:
 TEST_F(PortSettingTest, TheBoxListsPortNamesAndShowsTheCurrentPort) {
     TPortSetDlg dialog;
     QStringList names;
-    for (int i = 0; i < dialog.ComComboBox1->count(); ++i) names << dialog.ComComboBox1->itemText(i);
+    for (int i = 0; i < dialog.ComComboBox1->count(); ++i)
+        names << dialog.ComComboBox1->itemText(i);
     EXPECT_EQ(names, QStringList({"COM7", "COM12"}));
     EXPECT_EQ(dialog.ChosenPort(), "COM7");  // item 0 until bound
 
@@ -87,7 +88,14 @@ TEST_F(PortSettingTest, HandlerOutcomes) {
     const Row rows[] = {
         {"another port that opens", "COM12", "COM7", true, 7, {"Open COM7 : OK"}, 7, true},
         {"the port in use", "COM7", "COM7", true, 0, {}, std::nullopt, false},
-        {"a port that does not open", "COM7", "COM12", true, 0, {"Open COM12 : NG"}, std::nullopt, false},
+        {"a port that does not open",
+         "COM7",
+         "COM12",
+         true,
+         0,
+         {"Open COM12 : NG"},
+         std::nullopt,
+         false},
         {"cancelled", "COM12", "COM7", false, 0, {}, std::nullopt, false},
         {"current port gone, none picked", "COM3", "", true, 0, {}, std::nullopt, false},
     };
@@ -110,7 +118,8 @@ TEST_F(PortSettingTest, OpenedPortCarriesBytesToTheDevice) {
     EXPECT_EQ(boundTo, "COM12");
     const uint8_t probe[] = {0x02, 0x00, 0x4F, 0x03};
     link.SendBytes(probe, sizeof probe, true);
-    EXPECT_EQ(pty.read(sizeof probe, 1000), QByteArray(reinterpret_cast<const char*>(probe), sizeof probe));
+    EXPECT_EQ(pty.read(sizeof probe, 1000),
+              QByteArray(reinterpret_cast<const char*>(probe), sizeof probe));
 }
 
 TEST_F(PortSettingTest, NoPortOnThePcChangesNothing) {

@@ -92,7 +92,8 @@ TEST(TConfirm1Dlg, WaitForConfirmReturnsOnConfirmOrOnClose) {
     };
     const Row rows[] = {
         {"確認 clicked", [](TConfirm1Dlg& d) { QTest::mouseClick(d.OKBtn, Qt::LeftButton); }},
-        {"Enter on the default button", [](TConfirm1Dlg& d) { QTest::keyClick(&d, Qt::Key_Return); }},
+        {"Enter on the default button",
+         [](TConfirm1Dlg& d) { QTest::keyClick(&d, Qt::Key_Return); }},
         {"close box", [](TConfirm1Dlg& d) { RequestCloseFromWindowSystem(d); }},
         {"Escape", [](TConfirm1Dlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
     };
