@@ -9,7 +9,8 @@ namespace nvqsim {
 // The host's side of the line as the kernel holds it for the pty: bit rate
 // and character format. The device's UART is fixed at 8 data bits, no
 // parity; a host that sends at another rate or format produces framing
-// noise, which the device drops.
+// noise, which the device drops. (The kernel keeps a pty at 8N whatever the
+// host asks for, so on a pty only the rate can differ.)
 struct LineSettings {
     std::uint32_t bitRate = 0;
     int dataBits = 8;

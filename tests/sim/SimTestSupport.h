@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "PtyClient.h"
+#include "sim/Simulator.h"
+
+// Frames and checksums on the host's side of the tests, written from the
+// protocol descriptions and independent of the simulator's own code.
+namespace simtest {
+
+using nvqsim::Flavour;
+
+// STX 00 letter LEN data ETX SUM CR, SUM = byte sum of STX..ETX.
+Bytes rwFrame(char letter, const Bytes& data);
+// CMD SIZE DATA SUM, SUM = two's complement of the byte sum.
+Bytes bootFrame(std::uint8_t command, const Bytes& data);
+Bytes programFrame(std::uint32_t address, std::span<const std::uint8_t> unit);
+std::uint8_t twosComplementSum(std::span<const std::uint8_t> bytes);
+// Whether an R/W answer's SUM (before CR) is the byte sum of STX..ETX.
+bool rwSumIsRight(const Bytes& answer);
+// Whether a boot data answer's bytes add up to 0 modulo 256.
+bool bootSumIsRight(const Bytes& answer);
+// CRC-16/X-25, table-driven as the host computes it.
+std::uint16_t referenceCrc(std::span<const std::uint8_t> bytes);
+Bytes bigEndian(std::uint32_t value);
+
+// A new firmware for 0xFFFC0000..0xFFFFFFFF: data with erased units, the
+// what-string with `version`, top 16 KiB erased.
+Bytes newFirmwareImage(const std::string& version);
+
+inline constexpr std::uint32_t kImageStart = 0xFFFC0000u;
+inline constexpr std::uint32_t kCrcEnd = 0xFFFFBFFFu;
+inline constexpr std::size_t kImageSize = 262144;
+inline constexpr std::size_t kCrcLength = 0x3C000;
+inline constexpr std::uint32_t kRwRate = 57600;
+inline constexpr std::uint32_t kMatchRate = 19200;
+inline constexpr char kDemoProgModeCode[] = "271828182";
+
+// A simulator started in-process and a client on its line at the R/W rate.
+struct SimSession {
+    explicit SimSession(nvqsim::SimulatorOptions options);
+    std::unique_ptr<nvqsim::Simulator> sim;
+    std::unique_ptr<PtyClient> client;
+};
+
+// Demo options for a flavour (codes are the demo codes whatever the
+// environment says).
+nvqsim::SimulatorOptions options(Flavour flavour = Flavour::Rx231);
+
+// Program mode, matching at 19,200 bit/s, device selection, clock mode
+// (RX63x), new bit rate, confirmation at the new rate: the boot program then
+// waits for the programming/erasure transition. The client ends at newRate.
+testing::AssertionResult connectBoot(SimSession& s, Flavour flavour,
+                                     std::uint32_t newRate = kRwRate);
+// connectBoot, then the transition 0x40 (no ID protection).
+testing::AssertionResult enterCommandState(SimSession& s, Flavour flavour);
+
+}  // namespace simtest
