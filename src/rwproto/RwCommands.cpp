@@ -111,7 +111,6 @@ int RwCommands::SetProgMode() {
     std::array<uint8_t, 1 + kAccessCodeLength> data{spec.code};
     std::memcpy(&data[1], codes_.ProgModeCode.data(), kAccessCodeLength);
     const RwFrame frame(spec.letter, data);
-    std::fill(data.begin(), data.end(), uint8_t{0});
     SendFrame(frame, spec.label, spec.dumpForce, kProgModeHidden);
 
     if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) {
