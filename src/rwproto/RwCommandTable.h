@@ -78,7 +78,7 @@ enum class RwRequestLayout : uint8_t {
     BlockStartCountWords,  // block, start word, word count, 2 x count data bytes
 };
 
-struct RwCommandSpec {
+struct RwCommandRow {
     RwCommandId id;
     uint8_t letter;
     uint8_t code;
@@ -90,7 +90,7 @@ struct RwCommandSpec {
     uint32_t timeoutMs;
 };
 
-inline constexpr RwCommandSpec kRwCommands[] = {
+inline constexpr RwCommandRow kRwCommands[] = {
     // The ROM version dump is the one frame dump the user sees without the
     // debug display.
     {RwCommandId::RomVersion, kReadLetter, kRomVersionCode, RwRequestLayout::Zero,
@@ -111,9 +111,9 @@ inline constexpr RwCommandSpec kRwCommands[] = {
      nullptr, 0, kEepromWriteAwaited, 0, kEepromTimeoutMs},
 };
 
-constexpr const RwCommandSpec& RwCommand(RwCommandId id) {
-    for (const auto& spec : kRwCommands) {
-        if (spec.id == id) return spec;
+constexpr const RwCommandRow& RwCommand(RwCommandId id) {
+    for (const auto& command : kRwCommands) {
+        if (command.id == id) return command;
     }
     return kRwCommands[0];  // unreachable: every id has its row
 }

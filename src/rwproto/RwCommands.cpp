@@ -66,10 +66,10 @@ int RwCommands::WaitRWAck(uint32_t n) {
 }
 
 int RwCommands::GetRomVersion(bool logResult) {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::RomVersion);
-    const uint8_t data[] = {spec.code, 0x00};
-    SendFrame(RwFrame(spec.letter, data), spec.label, spec.dumpForce);
-    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) {
+    const RwCommandRow& command = RwCommand(RwCommandId::RomVersion);
+    const uint8_t data[] = {command.code, 0x00};
+    SendFrame(RwFrame(command.letter, data), command.label, command.dumpForce);
+    if (!link_.WaitForCount(command.timeoutMs, command.awaited)) {
         log_.AddLog(QStringLiteral("Time Over(10)"), 0);
         return 0;
     }
@@ -88,18 +88,18 @@ int RwCommands::ProbeRomVersion() {
 }
 
 int RwCommands::GetModelName(bool logResult) {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::ModelName);
+    const RwCommandRow& command = RwCommand(RwCommandId::ModelName);
     link_.ClearRxBuffer();
-    const uint8_t data[] = {spec.code};
-    SendFrame(RwFrame(spec.letter, data), spec.label, spec.dumpForce);
-    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) return 0;
+    const uint8_t data[] = {command.code};
+    SendFrame(RwFrame(command.letter, data), command.label, command.dumpForce);
+    if (!link_.WaitForCount(command.timeoutMs, command.awaited)) return 0;
     ReadTextField(ModelName);
     if (logResult) log_.AddLog(QStringLiteral("Module : ") + ModelNameText(), 1);
     return 1;
 }
 
 int RwCommands::SetProgMode() {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::ProgMode);
+    const RwCommandRow& command = RwCommand(RwCommandId::ProgMode);
     // The boot program listens at 19,200 bit/s whatever happens here, also
     // when the port refuses the write.
     struct BootRateOnExit {
@@ -108,25 +108,25 @@ int RwCommands::SetProgMode() {
     } bootRate{link_.CommX1};
 
     link_.ClearRxBuffer();
-    std::array<uint8_t, 1 + kAccessCodeLength> data{spec.code};
+    std::array<uint8_t, 1 + kAccessCodeLength> data{command.code};
     std::memcpy(&data[1], codes_.ProgModeCode.data(), kAccessCodeLength);
-    const RwFrame frame(spec.letter, data);
-    SendFrame(frame, spec.label, spec.dumpForce, kProgModeHidden);
+    const RwFrame frame(command.letter, data);
+    SendFrame(frame, command.label, command.dumpForce, kProgModeHidden);
 
-    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) {
+    if (!link_.WaitForCount(command.timeoutMs, command.awaited)) {
         log_.AddLog(QStringLiteral("Time Over(10)"), 0);
         return 1;
     }
-    const bool carriedOut = ReadStatus(spec.awaited) == kAnswerStatusOk;
+    const bool carriedOut = ReadStatus(command.awaited) == kAnswerStatusOk;
     log_.AddLog(carriedOut ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"), 0);
     return 1;
 }
 
 int RwCommands::TxOnOffCmd(int on) {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::TxOnOff);
-    const uint8_t data[] = {spec.code, static_cast<uint8_t>(on)};
-    SendFrame(RwFrame(spec.letter, data), spec.label, spec.dumpForce);
-    if (!link_.WaitForCount(spec.timeoutMs, spec.awaited)) return 0;
+    const RwCommandRow& command = RwCommand(RwCommandId::TxOnOff);
+    const uint8_t data[] = {command.code, static_cast<uint8_t>(on)};
+    SendFrame(RwFrame(command.letter, data), command.label, command.dumpForce);
+    if (!link_.WaitForCount(command.timeoutMs, command.awaited)) return 0;
     return ReadStatus(kAnswerStatusPos + 1) == kAnswerStatusOk ? 1 : 0;
 }
 
@@ -146,38 +146,40 @@ int RwCommands::PassThroughCmd(uint8_t letter, std::span<const uint8_t> data,
 }
 
 int RwCommands::EepromInitCmd(bool scanMode) {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::EepromInit);
-    const uint8_t data[] = {spec.code, kEepromInitScanMode};
-    SendFrame(RwFrame(spec.letter, std::span(data, scanMode ? 2 : 1)), spec.label, spec.dumpForce);
-    return WaitRWAck(spec.awaited);
+    const RwCommandRow& command = RwCommand(RwCommandId::EepromInit);
+    const uint8_t data[] = {command.code, kEepromInitScanMode};
+    SendFrame(RwFrame(command.letter, std::span(data, scanMode ? 2 : 1)), command.label,
+              command.dumpForce);
+    return WaitRWAck(command.awaited);
 }
 
 int RwCommands::ReadEepromBlock(uint8_t block, uint8_t startWord, uint8_t count,
                                 std::span<uint8_t> out) {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::EepromRead);
+    const RwCommandRow& command = RwCommand(RwCommandId::EepromRead);
     const uint32_t dataBytes = uint32_t{count} * 2;
     if (out.size() < dataBytes) return 0;
-    const uint8_t data[] = {spec.code, block, startWord, count};
-    SendFrame(RwFrame(spec.letter, data), BlockLabel(kEepromReadLabels, block), spec.dumpForce);
-    if (WaitRWAck(spec.awaited + spec.awaitedPerWord * count) == 0) return 0;
+    const uint8_t data[] = {command.code, block, startWord, count};
+    SendFrame(RwFrame(command.letter, data), BlockLabel(kEepromReadLabels, block),
+              command.dumpForce);
+    if (WaitRWAck(command.awaited + command.awaitedPerWord * count) == 0) return 0;
     // WaitRWAck waited for the whole answer; the echoes follow its head.
     std::array<uint8_t, kEepromEchoBytes> echo{};
     for (auto& byte : echo) byte = link_.ReadRxByte();
-    if (echo[1] != spec.code || echo[2] != startWord || echo[3] != count) return 0;
+    if (echo[1] != command.code || echo[2] != startWord || echo[3] != count) return 0;
     for (uint32_t i = 0; i < dataBytes; ++i) out[i] = link_.ReadRxByte();
     return 1;
 }
 
 int RwCommands::WriteEepromBlock(uint8_t block, uint8_t startWord, uint8_t count,
                                  std::span<const uint8_t> data) {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::EepromWrite);
+    const RwCommandRow& command = RwCommand(RwCommandId::EepromWrite);
     const size_t dataBytes = size_t{count} * 2;
     if (count > kMaxWriteWords || data.size() < dataBytes) return 0;
-    std::array<uint8_t, RwFrame::kMaxData> request{spec.code, block, startWord, count};
+    std::array<uint8_t, RwFrame::kMaxData> request{command.code, block, startWord, count};
     std::memcpy(&request[4], data.data(), dataBytes);
-    SendFrame(RwFrame(spec.letter, std::span(request.data(), 4 + dataBytes)),
-              BlockLabel(kEepromWriteLabels, block), spec.dumpForce);
-    return WaitRWAck(spec.awaited);
+    SendFrame(RwFrame(command.letter, std::span(request.data(), 4 + dataBytes)),
+              BlockLabel(kEepromWriteLabels, block), command.dumpForce);
+    return WaitRWAck(command.awaited);
 }
 
 QString RwCommands::RomVersionText() const {

@@ -21,12 +21,12 @@ uint32_t WordAt(std::span<const uint8_t> bytes, size_t pos) {
 RwMaintenance::RwMaintenance(RwCommands& commands, Log& log) : commands_(commands), log_(log) {}
 
 int RwMaintenance::SetPowerRef() {
-    const RwCommandSpec& spec = RwCommand(RwCommandId::PowerValues);
+    const RwCommandRow& command = RwCommand(RwCommandId::PowerValues);
     if (commands_.TxOnOffCmd(1) == 0) return 0;
     std::array<uint8_t, kPowerValuesAwaited - kPassThroughOffset> answer{};
-    uint32_t expected = spec.awaited;
-    const uint8_t request[] = {spec.code, 0x00};
-    if (commands_.PassThroughCmd(spec.letter, request, answer, expected) == 0) return 0;
+    uint32_t expected = command.awaited;
+    const uint8_t request[] = {command.code, 0x00};
+    if (commands_.PassThroughCmd(command.letter, request, answer, expected) == 0) return 0;
 
     power_ = WordAt(answer, kPowerPos);
     log_.AddLog(QStringLiteral("POWER       : ") + QString::number(power_), 0);
