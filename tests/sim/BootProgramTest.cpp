@@ -1,0 +1,486 @@
+// The boot program of the simulated R/W, spoken to over the pty after the
+// program-mode command, in both flavours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "SimTestSupport.h"
+
+namespace {
+
+using namespace simtest;
+using nvqsim::DeviceMode;
+using std::chrono::milliseconds;
+
+const Bytes kRomVersionFrame{0x02, 0x00, 0x4F, 0x02, 0x90, 0x00, 0x03, 0xE6, 0x0D};
+const Bytes kEndOfProgramming{0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4};
+const Bytes kEndOfErasure{0x58, 0x01, 0xFF, 0xA8};
+const Bytes kAck{0x06};
+
+const char* flavourTestName(const testing::TestParamInfo<Flavour>& info) {
+    return nvqsim::flavourName(info.param);
+}
+
+std::uint8_t transitionAck(Flavour f) { return f == Flavour::Rx231 ? 0x06 : 0x26; }
+
+Bytes status(PtyClient& c) { return c.exchange({0x4F}, 5); }
+
+Bytes statusAnswer(std::uint8_t st, std::uint8_t err) {
+    Bytes a{0x5F, 0x02, st, err};
+    a.push_back(twosComplementSum(a));
+    return a;
+}
+
+bool allErased(const Bytes& b) {
+    return !b.empty() && std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0xFF; });
+}
+
+std::string printable(const Bytes& b, std::size_t from, std::size_t n) {
+    return {b.begin() + static_cast<std::ptrdiff_t>(from),
+            b.begin() + static_cast<std::ptrdiff_t>(from + n)};
+}
+
+// Program mode and bit-rate matching only.
+void matchBitRate(SimSession& s) {
+    Bytes data{0x9B};
+    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
+    ASSERT_EQ(s.client->exchange(rwFrame('N', data), 6).size(), 6u);
+    s.client->setLine(kMatchRate);
+    Bytes first;
+    for (int i = 0; i < 30 && first.empty(); ++i)
+        first = s.client->exchange({0x00}, 1, milliseconds{50});
+    ASSERT_EQ(first, Bytes{0x00});
+    ASSERT_EQ(s.client->exchange({0x55}, 1), Bytes{0xE6});
+}
+
+class BootFlavour : public testing::TestWithParam<Flavour> {};
+
+TEST_P(BootFlavour, WholeUpdateEndsInTheNewFirmwaresVersion) {
+    const Flavour f = GetParam();
+    SimSession s(options(f));
+    PtyClient& c = *s.client;
+    ASSERT_TRUE(enterCommandState(s, f));
+    const Bytes topBefore = s.sim->readFlash(0xFFFFC000u, 0x4000);
+
+    EXPECT_EQ(c.exchange({0x4D}, 2), (Bytes{0xCD, 0x52})) << "the factory firmware is not blank";
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    if (f == Flavour::Rx231) {
+        for (std::uint32_t i = 0, a = 0xFFFFB800u; i < 120; ++i, a -= 2048)
+            ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(a)), 1), kAck) << std::hex << a;
+        ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFFFFFu)), 1), kAck);
+    } else {
+        for (std::uint8_t block = 4; block <= 29; ++block)
+            ASSERT_EQ(c.exchange(bootFrame(0x58, {block}), 1), kAck) << int(block);
+        ASSERT_EQ(c.exchange(kEndOfErasure, 1), kAck);
+    }
+    EXPECT_TRUE(allErased(s.sim->readFlash(kImageStart, kCrcLength)));
+    EXPECT_EQ(s.sim->readFlash(0xFFFFC000u, 0x4000), topBefore) << "the top 16 KiB stay";
+    EXPECT_FALSE(allErased(topBefore));
+
+    const Bytes image = newFirmwareImage("V02.00.00");
+    ASSERT_EQ(c.exchange({0x43}, 1), kAck);
+    int sent = 0;
+    for (std::size_t off = 0; off < kCrcLength; off += 256) {
+        const std::span<const std::uint8_t> unit(image.data() + off, 256);
+        if (allErased(Bytes(unit.begin(), unit.end()))) continue;
+        ASSERT_EQ(c.exchange(programFrame(kImageStart + static_cast<std::uint32_t>(off), unit), 1),
+                  kAck)
+            << off;
+        ++sent;
+    }
+    ASSERT_GT(sent, 0);
+    ASSERT_EQ(c.exchange(kEndOfProgramming, 1), kAck);
+    EXPECT_EQ(s.sim->readFlash(kImageStart, kCrcLength),
+              Bytes(image.begin(), image.begin() + kCrcLength));
+
+    const std::uint16_t crc = referenceCrc(std::span<const std::uint8_t>(image.data(), kCrcLength));
+    EXPECT_EQ(c.exchange({0x9F}, 3), (Bytes{0x9F, static_cast<std::uint8_t>(crc >> 8),
+                                            static_cast<std::uint8_t>(crc & 0xFF)}));
+
+    EXPECT_EQ(c.exchange({0x9D}, 1), Bytes{0x9D});
+    EXPECT_EQ(s.sim->mode(), DeviceMode::RwFirmware);
+    EXPECT_EQ(s.sim->listeningRate(), kRwRate);
+    c.setLine(kRwRate);
+    const Bytes v = c.exchange(kRomVersionFrame, 17);
+    ASSERT_EQ(v.size(), 17u);
+    EXPECT_EQ(printable(v, 5, 9), "V02.00.00");
+}
+
+TEST_P(BootFlavour, StatusFollowsTheConnection) {
+    const Flavour f = GetParam();
+    const bool rx231 = f == Flavour::Rx231;
+    SimSession s(options(f));
+    PtyClient& c = *s.client;
+    matchBitRate(s);
+    EXPECT_EQ(status(c), statusAnswer(0x11, 0x00));
+
+    const std::string device = rx231 ? "8a02" : f == Flavour::Rx630 ? "7505" : "7n05";
+    ASSERT_EQ(c.exchange(bootFrame(0x10, Bytes(device.begin(), device.end())), 1),
+              Bytes{static_cast<std::uint8_t>(rx231 ? 0x46 : 0x06)});
+    if (!rx231) {
+        EXPECT_EQ(status(c), statusAnswer(0x12, 0x00));
+        const Bytes modes = c.exchange({0x21}, 4);
+        ASSERT_EQ(modes, (Bytes{0x31, 0x01, 0x00, 0xCE}));
+        ASSERT_EQ(c.exchange({0x11, 0x01, 0x00, 0xEE}, 1), kAck);
+    }
+    EXPECT_EQ(status(c), statusAnswer(0x13, 0x00));
+
+    const Bytes frame = rx231 ? bootFrame(0x3F, {0x02, 0x40, 0x00, 0x00, 0x02, 0x02, 0x01})
+                              : Bytes{0x3F, 0x07, 0x02, 0x40, 0x05, 0x4C, 0x02, 0x04, 0x02, 0x1F};
+    ASSERT_EQ(c.exchange(frame, 1), kAck);
+    EXPECT_EQ(s.sim->listeningRate(), 57600u);
+    EXPECT_TRUE(c.exchange({0x06}, 1, milliseconds{300}).empty())
+        << "0x06 at the old rate is noise";
+    c.setLine(57600);
+    ASSERT_EQ(c.exchange({0x06}, 1), kAck);
+    EXPECT_EQ(status(c), statusAnswer(0x1F, 0x00));
+
+    ASSERT_EQ(c.exchange({0x40}, 1), Bytes{transitionAck(f)});
+    EXPECT_EQ(status(c), statusAnswer(0x3F, 0x00));
+    ASSERT_EQ(c.exchange({0x43}, 1), kAck);
+    EXPECT_EQ(status(c), statusAnswer(0x4F, 0x00));
+    ASSERT_EQ(c.exchange(kEndOfProgramming, 1), kAck);
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    EXPECT_EQ(status(c), statusAnswer(0x5F, 0x00));
+    ASSERT_EQ(c.exchange(kEndOfErasure, 1), kAck);
+    EXPECT_EQ(status(c), statusAnswer(0x3F, 0x00));
+}
+
+TEST_P(BootFlavour, InquiriesAreWellFormedDataAnswers) {
+    const Flavour f = GetParam();
+    const bool rx231 = f == Flavour::Rx231;
+    SimSession s(options(f));
+    ASSERT_TRUE(connectBoot(s, f));
+    PtyClient& c = *s.client;
+
+    for (const std::uint8_t code : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x27, 0x2A, 0x2B}) {
+        const Bytes head = c.exchange({code}, 2);
+        ASSERT_EQ(head.size(), 2u) << std::hex << int(code);
+        EXPECT_EQ(head[0], code + 0x10);
+        Bytes whole = head;
+        const Bytes rest = c.receive(head[1] + 1u);
+        whole.insert(whole.end(), rest.begin(), rest.end());
+        ASSERT_EQ(whole.size(), head[1] + 3u) << std::hex << int(code);
+        EXPECT_TRUE(bootSumIsRight(whole)) << std::hex << int(code);
+
+        switch (code) {
+            case 0x20:
+                EXPECT_EQ(whole[2], 1);
+                EXPECT_EQ(printable(whole, 4, 4), rx231                 ? "8a02"
+                                                  : f == Flavour::Rx630 ? "7505"
+                                                                        : "7n05");
+                EXPECT_EQ(whole[3], whole[1] - 2u);
+                break;
+            case 0x25:
+                EXPECT_EQ(Bytes(whole.begin() + 2, whole.end() - 1),
+                          rx231 ? (Bytes{1, 0xFF, 0xFC, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF})
+                                : (Bytes{1, 0xFF, 0xF8, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+                break;
+            case 0x27:
+                EXPECT_EQ(Bytes(whole.begin() + 1, whole.end() - 1), (Bytes{0x02, 0x01, 0x00}));
+                break;
+            case 0x2A:
+                EXPECT_EQ(whole[2], 0x21);
+                break;
+            case 0x24:
+                EXPECT_EQ(whole[2], rx231 ? 0 : 1);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+TEST_P(BootFlavour, IdCodeCheckWhenProtected) {
+    const Flavour f = GetParam();
+    auto o = options(f);
+    o.idProtection = true;
+    SimSession s(o);
+    ASSERT_TRUE(connectBoot(s, f));
+    PtyClient& c = *s.client;
+
+    ASSERT_EQ(c.exchange({0x40}, 1), Bytes{0x16});
+    EXPECT_EQ(c.exchange({0x43}, 2), (Bytes{0xC3, 0x80})) << "no programming before the ID code";
+    const std::string wrong = "NVQ-DEMO-ID-9999";
+    EXPECT_EQ(c.exchange(bootFrame(0x60, Bytes(wrong.begin(), wrong.end())), 2),
+              (Bytes{0xE0, 0x61}));
+    EXPECT_EQ(status(c), statusAnswer(0x1F, 0x61));
+    const std::string second = "NVQ-DEMO-ID-0002";
+    EXPECT_EQ(c.exchange(bootFrame(0x60, Bytes(second.begin(), second.end())), 1),
+              Bytes{transitionAck(f)});
+    EXPECT_EQ(status(c), statusAnswer(0x3F, 0x00));
+
+    // The trace never shows the code.
+    for (const auto& e : s.sim->trace()) {
+        EXPECT_EQ(e.text.find("4E 56 51 2D"), std::string::npos) << e.format();
+        if (e.text.rfind("60 10 ", 0) == 0) {
+            EXPECT_NE(e.text.find("**"), std::string::npos);
+        }
+    }
+}
+
+TEST_P(BootFlavour, ProgrammingNeedsErasedFlashAndAlignedAddresses) {
+    const Flavour f = GetParam();
+    SimSession s(options(f));
+    ASSERT_TRUE(enterCommandState(s, f));
+    PtyClient& c = *s.client;
+    const Bytes unit(256, 0x11);
+
+    EXPECT_EQ(c.exchange(programFrame(kImageStart, unit), 2), (Bytes{0xD0, 0x80}))
+        << "not selected";
+    ASSERT_EQ(c.exchange({0x43}, 1), kAck);
+    const Bytes before = s.sim->readFlash(kImageStart, 256);
+    EXPECT_EQ(c.exchange(programFrame(kImageStart, unit), 2), (Bytes{0xD0, 0x52})) << "not erased";
+    EXPECT_EQ(s.sim->readFlash(kImageStart, 256), before);
+    EXPECT_EQ(c.exchange(programFrame(0xFFFFC010u, unit), 2), (Bytes{0xD0, 0x2A})) << "misaligned";
+    EXPECT_EQ(c.exchange(programFrame(0x00000000u, unit), 2), (Bytes{0xD0, 0x2A}))
+        << "no flash there";
+    Bytes badSum = programFrame(0xFFFFC000u, unit);
+    ++badSum.back();
+    EXPECT_EQ(c.exchange(badSum, 2), (Bytes{0xD0, 0x11}));
+    EXPECT_EQ(c.exchange(programFrame(0xFFFFB000u, unit), 1), kAck)
+        << "erased in the factory firmware";
+    EXPECT_EQ(s.sim->readFlash(0xFFFFB000u, 256), unit);
+    EXPECT_EQ(c.exchange(kEndOfProgramming, 1), kAck);
+}
+
+TEST_P(BootFlavour, ExitWithoutWhatStringAnswersTheDefaultVersion) {
+    const Flavour f = GetParam();
+    auto o = options(f);
+    o.initialFlash = nvqsim::InitialFlash::Blank;
+    o.defaultVersion = "V09.99.99";
+    SimSession s(o);
+    ASSERT_TRUE(enterCommandState(s, f));
+    EXPECT_EQ(s.client->exchange({0x4D}, 1), kAck) << "blank user area";
+    ASSERT_EQ(s.client->exchange({0x9D}, 1), Bytes{0x9D});
+    s.client->setLine(kRwRate);
+    const Bytes v = s.client->exchange(kRomVersionFrame, 17);
+    ASSERT_EQ(v.size(), 17u);
+    EXPECT_EQ(printable(v, 5, 9), "V09.99.99");
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, BootFlavour,
+                         testing::Values(Flavour::Rx231, Flavour::Rx630, Flavour::Rx63T),
+                         flavourTestName);
+
+TEST(BootMatching, AnswersTheNthZeroAndRestartsOnABadConfirmation) {
+    auto o = options();
+    o.matchCount = 5;
+    SimSession s(o);
+    PtyClient& c = *s.client;
+    Bytes data{0x9B};
+    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
+    ASSERT_EQ(c.exchange(rwFrame('N', data), 6)[2], '0');
+
+    c.setLine(9600);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(c.exchange({0x00}, 1, milliseconds{30}).empty()) << "9600: noise";
+    c.setLine(kMatchRate);
+    int sent = 0;
+    Bytes first;
+    while (first.empty() && sent < 30) {
+        first = c.exchange({0x00}, 1, milliseconds{50});
+        ++sent;
+    }
+    EXPECT_EQ(sent, 5);
+    EXPECT_EQ(first, Bytes{0x00});
+    EXPECT_EQ(c.exchange({0x00}, 1), Bytes{0x00}) << "a surplus 0x00 is answered again";
+    EXPECT_EQ(c.exchange({0xAA}, 1), Bytes{0xFF}) << "not 0x55: the matching starts over";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(c.exchange({0x00}, 1, milliseconds{30}).empty());
+    EXPECT_EQ(c.exchange({0x00}, 1), Bytes{0x00});
+    EXPECT_EQ(c.exchange({0x55}, 1), Bytes{0xE6});
+}
+
+TEST(BootSelection, RefusalsCarryTheirErrorCodes) {
+    SimSession s(options(Flavour::Rx630));
+    PtyClient& c = *s.client;
+    matchBitRate(s);
+
+    struct Row {
+        const char* name;
+        Bytes frame;
+        Bytes answer;
+    };
+    const Row beforeSelection[] = {
+        {"inquiry_before_selection", {0x21}, {0xA1, 0x80}},
+        {"sum_10_04_37_35_30_35_00", {0x10, 0x04, 0x37, 0x35, 0x30, 0x35, 0x00}, {0x90, 0x11}},
+        {"rx231_code_on_rx630", {0x10, 0x04, 0x38, 0x61, 0x30, 0x32, 0xF1}, {0x90, 0x21}},
+        {"size_3", bootFrame(0x10, {0x37, 0x35, 0x30}), {0x90, 0x2B}},
+        {"transition_too_early", {0x40}, {0xC0, 0x80}},
+    };
+    for (const Row& r : beforeSelection) EXPECT_EQ(c.exchange(r.frame, 2), r.answer) << r.name;
+    ASSERT_EQ(c.exchange(bootFrame(0x10, {0x37, 0x35, 0x30, 0x35}), 1), kAck);
+    EXPECT_EQ(c.exchange({0x11, 0x01, 0x05, 0xE9}, 2), (Bytes{0x91, 0x22})) << "clock mode 5";
+    ASSERT_EQ(c.exchange({0x11, 0x01, 0x00, 0xEE}, 1), kAck);
+
+    const Row newBitRate[] = {
+        {"input_20_00_MHz",
+         bootFrame(0x3F, {0x02, 0x40, 0x07, 0xD0, 0x02, 0x04, 0x02}),
+         {0xBF, 0x25}},
+        {"ratio_3", bootFrame(0x3F, {0x02, 0x40, 0x05, 0x4C, 0x02, 0x03, 0x02}), {0xBF, 0x26}},
+        {"one_ratio", bootFrame(0x3F, {0x02, 0x40, 0x05, 0x4C, 0x01, 0x04, 0x02}), {0xBF, 0x26}},
+        {"system_clock_108_MHz",
+         bootFrame(0x3F, {0x02, 0x40, 0x05, 0x4C, 0x02, 0x08, 0x02}),
+         {0xBF, 0x27}},
+        {"500000_bit_s", bootFrame(0x3F, {0x13, 0x88, 0x05, 0x4C, 0x02, 0x04, 0x02}), {0xBF, 0x24}},
+        {"0_bit_s", bootFrame(0x3F, {0x00, 0x00, 0x05, 0x4C, 0x02, 0x04, 0x02}), {0xBF, 0x24}},
+    };
+    for (const Row& r : newBitRate) EXPECT_EQ(c.exchange(r.frame, 2), r.answer) << r.name;
+    EXPECT_EQ(status(c), statusAnswer(0x13, 0x24));
+    EXPECT_EQ(s.sim->listeningRate(), kMatchRate);
+}
+
+TEST(BootNewBitRate, CustomRateOnTheLine) {
+    // 76,800 bit/s is no standard rate: both sides run it through BOTHER.
+    SimSession s(options(Flavour::Rx630));
+    ASSERT_TRUE(connectBoot(s, Flavour::Rx630, 76800));
+    EXPECT_EQ(s.sim->listeningRate(), 76800u);
+    EXPECT_EQ(s.client->exchange({0x40}, 1), Bytes{0x26});
+    s.client->setLine(115200);
+    EXPECT_TRUE(s.client->exchange({0x4F}, 1, milliseconds{300}).empty());
+}
+
+TEST(BootErase, Rx63xBlockMap) {
+    SimSession s(options(Flavour::Rx630));
+    ASSERT_TRUE(enterCommandState(s, Flavour::Rx630));
+    PtyClient& c = *s.client;
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+
+    struct Row {
+        std::uint8_t block;
+        std::uint32_t start;
+        std::uint32_t size;
+    };
+    const Row rows[] = {{4, 0xFFFFB000u, 0x1000},
+                        {7, 0xFFFF8000u, 0x1000},
+                        {8, 0xFFFF4000u, 0x4000},
+                        {29, 0xFFFA0000u, 0x4000},
+                        {37, 0xFFF80000u, 0x4000}};
+    for (const Row& r : rows) {
+        s.sim->withDevice(
+            [](nvqsim::DeviceModel& d) { d.flash().load(0xFFF80000u, Bytes(0x80000, 0x5A)); });
+        ASSERT_EQ(c.exchange(bootFrame(0x58, {r.block}), 1), kAck) << int(r.block);
+        EXPECT_TRUE(allErased(s.sim->readFlash(r.start, r.size))) << int(r.block);
+        const Bytes below = s.sim->readFlash(0xFFF80000u, r.start - 0xFFF80000u);
+        const Bytes above = s.sim->readFlash(r.start + r.size, 0x100000000ull - r.start - r.size);
+        EXPECT_EQ(std::count(below.begin(), below.end(), 0x5A), static_cast<long>(below.size()))
+            << int(r.block);
+        EXPECT_EQ(std::count(above.begin(), above.end(), 0x5A), static_cast<long>(above.size()))
+            << int(r.block);
+    }
+    EXPECT_EQ(c.exchange(bootFrame(0x58, {38}), 2), (Bytes{0xD8, 0x29}));
+    EXPECT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFB000u)), 2), (Bytes{0xD9, 0x80}))
+        << "RX63x: no 0x59";
+    EXPECT_EQ(c.exchange(kEndOfErasure, 1), kAck);
+}
+
+TEST(BootErase, Rx231ErasesByAddressIn2KiBBlocks) {
+    SimSession s(options(Flavour::Rx231));
+    ASSERT_TRUE(enterCommandState(s, Flavour::Rx231));
+    PtyClient& c = *s.client;
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    EXPECT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFC0801u)), 2), (Bytes{0xD9, 0x2A}))
+        << "not a block start";
+    EXPECT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFF00000u)), 2), (Bytes{0xD9, 0x2A}))
+        << "below the area";
+    ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFC0800u)), 1), kAck);
+    EXPECT_TRUE(allErased(s.sim->readFlash(0xFFFC0800u, 2048)));
+    EXPECT_FALSE(allErased(s.sim->readFlash(0xFFFC0000u, 2048)));
+    EXPECT_FALSE(allErased(s.sim->readFlash(0xFFFC1000u, 2048)));
+    // Block numbers count 2 KiB blocks from the top: 127 is 0xFFFC0000.
+    ASSERT_EQ(c.exchange(bootFrame(0x58, {127}), 1), kAck);
+    EXPECT_TRUE(allErased(s.sim->readFlash(0xFFFC0000u, 2048)));
+    ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFFFFFu)), 1), kAck);
+    EXPECT_EQ(status(c), statusAnswer(0x3F, 0x00));
+}
+
+TEST(BootRead, MemoryReadAndSumChecks) {
+    SimSession s(options(Flavour::Rx630));
+    ASSERT_TRUE(enterCommandState(s, Flavour::Rx630));
+    s.sim->withDevice([](nvqsim::DeviceModel& d) {
+        Bytes pattern(256);
+        std::iota(pattern.begin(), pattern.end(), std::uint8_t{0});
+        d.flash().load(0xFFFA0000u, pattern);
+    });
+    PtyClient& c = *s.client;
+
+    const Bytes answer =
+        c.exchange({0xFF, 0x09, 0x01, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFD}, 262);
+    ASSERT_EQ(answer.size(), 262u);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 5), (Bytes{0x52, 0x00, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(Bytes(answer.begin() + 5, answer.end() - 1), s.sim->readFlash(0xFFFA0000u, 256));
+    EXPECT_EQ(answer[5 + 0x42], 0x42);
+    EXPECT_TRUE(bootSumIsRight(answer));
+
+    EXPECT_EQ(c.exchange(bootFrame(0xFF, {0x01, 0xFF, 0xFA, 0, 0, 0, 0, 0, 0}), 2),
+              (Bytes{0xD2, 0x2B}));
+    EXPECT_EQ(c.exchange(bootFrame(0xFF, {0x01, 0xFF, 0xFF, 0xFF, 0x00, 0, 0, 0x02, 0}), 2),
+              (Bytes{0xD2, 0x2A}))
+        << "runs past the end of the area";
+    const Bytes userBoot =
+        c.exchange(bootFrame(0xFF, {0x00, 0xFF, 0x7F, 0xC0, 0x00, 0, 0, 0, 0x10}), 22);
+    ASSERT_EQ(userBoot.size(), 22u);
+    EXPECT_TRUE(allErased(Bytes(userBoot.begin() + 5, userBoot.end() - 1)));
+
+    const Bytes user = s.sim->readFlash(0xFFF80000u, 0x80000);
+    const std::uint32_t total = std::accumulate(user.begin(), user.end(), std::uint32_t{0});
+    Bytes expected{0x5B, 0x04};
+    const Bytes t = bigEndian(total);
+    expected.insert(expected.end(), t.begin(), t.end());
+    expected.push_back(twosComplementSum(expected));
+    EXPECT_EQ(c.exchange({0x4B}, 7), expected);
+
+    const Bytes data = c.exchange({0x61}, 7);
+    ASSERT_EQ(data.size(), 7u);
+    EXPECT_EQ(data[0], 0x71);
+    EXPECT_EQ(Bytes(data.begin() + 2, data.begin() + 6), bigEndian(0x8000u * 0xFF))
+        << "erased 32 KiB data area";
+}
+
+TEST(BootRead, Rx231HasNoFlashBelowItsUserArea) {
+    SimSession s(options(Flavour::Rx231));
+    ASSERT_TRUE(enterCommandState(s, Flavour::Rx231));
+    EXPECT_EQ(s.client->exchange(
+                  {0xFF, 0x09, 0x01, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFD}, 2),
+              (Bytes{0xD2, 0x2A}));
+    EXPECT_EQ(s.client->exchange({0x4C}, 2), (Bytes{0xCC, 0x80})) << "no user boot area";
+}
+
+TEST(BootLockBits, LockedBlocksResistErasureUntilProtectionIsOff) {
+    SimSession s(options(Flavour::Rx630));
+    ASSERT_TRUE(enterCommandState(s, Flavour::Rx630));
+    PtyClient& c = *s.client;
+    const Bytes readLock{0x71, 0x04, 0x01, 0xFE, 0xFF, 0xFF, 0x8E};  // 0xFFFEFFFF: block 10
+
+    EXPECT_EQ(c.exchange(readLock, 1), Bytes{0x40}) << "unlocked";
+    ASSERT_EQ(c.exchange(bootFrame(0x77, {0x01, 0xFE, 0xFF, 0xFF}), 1), kAck);
+    EXPECT_EQ(c.exchange(readLock, 1), Bytes{0x00}) << "locked";
+
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    EXPECT_EQ(c.exchange(bootFrame(0x58, {10}), 2), (Bytes{0xD8, 0x51}));
+    ASSERT_EQ(c.exchange(kEndOfErasure, 1), kAck);
+    ASSERT_EQ(c.exchange({0x75}, 1), kAck);
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    ASSERT_EQ(c.exchange(bootFrame(0x58, {10}), 1), kAck);
+    EXPECT_TRUE(allErased(s.sim->readFlash(0xFFFEC000u, 0x4000)));
+    ASSERT_EQ(c.exchange(kEndOfErasure, 1), kAck);
+    EXPECT_EQ(c.exchange(readLock, 1), Bytes{0x40}) << "erasure clears the lock bit";
+    EXPECT_EQ(c.exchange(bootFrame(0x71, {0x01, 0x00, 0x00, 0x00}), 2), (Bytes{0xF1, 0x2A}));
+}
+
+TEST(BootPacing, AnswersWaitForTheDevice) {
+    auto o = options(Flavour::Rx630);
+    o.pacing = true;
+    SimSession s(o);
+    ASSERT_TRUE(enterCommandState(s, Flavour::Rx630));
+    PtyClient& c = *s.client;
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    // A 16 KiB block takes 80 ms to erase; only a lower bound is asserted.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(c.exchange(bootFrame(0x58, {8}), 1), kAck);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds{80});
+}
+
+}  // namespace
