@@ -217,3 +217,35 @@ TEST_F(BootLineTest, IdCodeFrameIsMaskedInTheSendTrace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BootLineTest, MatchingWithoutAnAnswerSendsThirtyZerosAndNoConfirmation) {
+    EXPECT_EQ(boot.connection.MatchBitRate(), 0);
+    EXPECT_EQ(Sent(), QByteArray(30, '\0'));
+}
+
+struct StateRow {
+    const char* name;
+    int32_t cpuType;
+    QByteArray answer;
+};
+
+class UnacceptedStateTest : public BootLineTest, public ::testing::WithParamInterface<StateRow> {};
+
+TEST_P(UnacceptedStateTest, IdCheckFailsWithoutSendingACode) {
+    UseCpu(GetParam().cpuType);
+    log.flags().fDispDebugInfo = 1;
+    AnswerAfter(1, GetParam().answer);
+    EXPECT_EQ(boot.idCheck.RunIdCheck(), 0);
+    EXPECT_EQ(Sent(), Hex("40"));
+    EXPECT_EQ(memo.lines, QStringList({"NG: ID コードチェック"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UnacceptedStateTest,
+                         ::testing::Values(StateRow{"RX231_answers_26", 5, Hex("26")},
+                                           StateRow{"RX630_answers_06", 6, Hex("06")},
+                                           StateRow{"no_answer", 6, QByteArray()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
