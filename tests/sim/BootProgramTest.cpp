@@ -43,16 +43,11 @@ std::string printable(const Bytes& b, std::size_t from, std::size_t n) {
 }
 
 // Program mode and bit-rate matching only.
-void matchBitRate(SimSession& s) {
+void enterBootAndMatch(SimSession& s) {
     Bytes data{0x9B};
     data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
     ASSERT_EQ(s.client->exchange(rwFrame('N', data), 6).size(), 6u);
-    s.client->setLine(kMatchRate);
-    Bytes first;
-    for (int i = 0; i < 30 && first.empty(); ++i)
-        first = s.client->exchange({0x00}, 1, milliseconds{50});
-    ASSERT_EQ(first, Bytes{0x00});
-    ASSERT_EQ(s.client->exchange({0x55}, 1), Bytes{0xE6});
+    ASSERT_TRUE(matchBitRate(*s.client));
 }
 
 class BootFlavour : public testing::TestWithParam<Flavour> {};
@@ -113,7 +108,7 @@ TEST_P(BootFlavour, StatusFollowsTheConnection) {
     const bool rx231 = f == Flavour::Rx231;
     SimSession s(options(f));
     PtyClient& c = *s.client;
-    matchBitRate(s);
+    enterBootAndMatch(s);
     EXPECT_EQ(status(c), statusAnswer(0x11, 0x00));
 
     const std::string device = rx231 ? "8a02" : f == Flavour::Rx630 ? "7505" : "7n05";
@@ -296,7 +291,7 @@ TEST(BootMatching, AnswersTheNthZeroAndRestartsOnABadConfirmation) {
 TEST(BootSelection, RefusalsCarryTheirErrorCodes) {
     SimSession s(options(Flavour::Rx630));
     PtyClient& c = *s.client;
-    matchBitRate(s);
+    enterBootAndMatch(s);
 
     struct Row {
         const char* name;

@@ -121,6 +121,15 @@ SimSession::SimSession(nvqsim::SimulatorOptions options)
     client->setLine(kRwRate);
 }
 
+testing::AssertionResult matchBitRate(PtyClient& c) {
+    c.setLine(kMatchRate);
+    Bytes first;
+    for (int i = 0; i < 30 && first.empty(); ++i)
+        first = c.exchange({0x00}, 1, std::chrono::milliseconds{50});
+    if (first != Bytes{0x00}) return testing::AssertionFailure() << "matching: no 0x00";
+    return expectAnswer(c, {0x55}, {0xE6}, "0x55");
+}
+
 testing::AssertionResult connectBoot(SimSession& s, Flavour flavour, std::uint32_t newRate) {
     PtyClient& c = *s.client;
     const std::string code = kDemoProgModeCode;
@@ -130,12 +139,7 @@ testing::AssertionResult connectBoot(SimSession& s, Flavour flavour, std::uint32
     if (ack.size() != 6 || ack[2] != '0')
         return testing::AssertionFailure() << "program mode: " << hex(ack);
 
-    c.setLine(kMatchRate);
-    Bytes first;
-    for (int i = 0; i < 30 && first.empty(); ++i)
-        first = c.exchange({0x00}, 1, std::chrono::milliseconds{50});
-    if (first != Bytes{0x00}) return testing::AssertionFailure() << "matching: no 0x00";
-    if (auto r = expectAnswer(c, {0x55}, {0xE6}, "0x55"); !r) return r;
+    if (auto r = matchBitRate(c); !r) return r;
 
     const bool rx231 = flavour == Flavour::Rx231;
     const std::string device = rx231 ? "8a02" : flavour == Flavour::Rx630 ? "7505" : "7n05";

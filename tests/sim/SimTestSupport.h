@@ -54,6 +54,9 @@ struct SimSession {
 // environment says).
 nvqsim::SimulatorOptions options(Flavour flavour = Flavour::Rx231);
 
+// Bit-rate matching at 19,200 bit/s: 0x00 until 0x00 comes back, then 0x55.
+testing::AssertionResult matchBitRate(PtyClient& c);
+
 // Program mode, matching at 19,200 bit/s, device selection, clock mode
 // (RX63x), new bit rate, confirmation at the new rate: the boot program then
 // waits for the programming/erasure transition. The client ends at newRate.
