@@ -36,15 +36,15 @@ ParseOutcome ReadHexRecords(std::span<const std::string_view> lines, RecordPlace
     uint32_t base = 0;
     std::array<uint8_t, kMaxDataCount> data{};
     for (const std::string_view line : lines) {
-        const uint32_t count = HexFieldAt(line, kCountPos, kByteDigits);
+        const uint32_t count = HexByteAt(line, kCountPos);
         const uint32_t offset = HexFieldAt(line, kOffsetPos, kWordDigits);
-        const uint32_t type = HexFieldAt(line, kTypePos, kByteDigits);
+        const uint32_t type = HexByteAt(line, kTypePos);
         uint32_t sum = count + HighByte(offset) + LowByte(offset) + type;
         if (count > kMaxDataCount) continue;
 
         if (type == kTypeSegmentAddress) {
             const uint32_t value = HexFieldAt(line, kDataPos, kWordDigits);
-            const uint32_t checksum = HexFieldAt(line, kDataPos + kWordDigits, kByteDigits);
+            const uint32_t checksum = HexByteAt(line, kDataPos + kWordDigits);
             if (ChecksumAgrees(sum + HighByte(value) + LowByte(value), checksum)) {
                 base = value << kSegmentShift;
             } else {
@@ -55,11 +55,11 @@ ParseOutcome ReadHexRecords(std::span<const std::string_view> lines, RecordPlace
         if (type != kTypeData) continue;
 
         for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t byte = HexFieldAt(line, kDataPos + kByteDigits * i, kByteDigits);
+            const uint32_t byte = HexByteAt(line, kDataPos + kByteDigits * i);
             data[i] = static_cast<uint8_t>(byte);
             sum += byte;
         }
-        const uint32_t checksum = HexFieldAt(line, kDataPos + kByteDigits * count, kByteDigits);
+        const uint32_t checksum = HexByteAt(line, kDataPos + kByteDigits * count);
         if (!ChecksumAgrees(sum, checksum)) {
             outcome.ok = false;
             continue;

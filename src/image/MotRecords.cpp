@@ -41,23 +41,23 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
             continue;
         }
 
-        const uint32_t count = HexFieldAt(line, kCountPos, kByteDigits);
+        const uint32_t count = HexByteAt(line, kCountPos);
         uint32_t sum = count;
         uint32_t address = 0;
         size_t position = kAddressPos;
         for (size_t i = 0; i < addressBytes; ++i, position += kByteDigits) {
-            const uint32_t byte = HexFieldAt(line, position, kByteDigits);
+            const uint32_t byte = HexByteAt(line, position);
             address = (address << kBitsPerByte) | byte;
             sum += byte;
         }
         const size_t overhead = addressBytes + kChecksumBytes;
         const size_t dataCount = count > overhead ? count - overhead : 0;
         for (size_t i = 0; i < dataCount; ++i, position += kByteDigits) {
-            const uint32_t byte = HexFieldAt(line, position, kByteDigits);
+            const uint32_t byte = HexByteAt(line, position);
             data[i] = static_cast<uint8_t>(byte);
             sum += byte;
         }
-        const uint32_t checksum = HexFieldAt(line, position, kByteDigits);
+        const uint32_t checksum = HexByteAt(line, position);
         if (!ChecksumAgrees(sum, checksum)) {
             outcome.ok = false;
             continue;
