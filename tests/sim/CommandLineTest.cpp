@@ -1,0 +1,230 @@
+// nvq-sim's command line: parsing, and the program itself as scripts run it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SimTestSupport.h"
+#include "sim/CommandLine.h"
+
+namespace {
+
+using namespace simtest;
+using nvqsim::CommandLine;
+using std::chrono::milliseconds;
+
+CommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "nvq-sim");
+    return CommandLine::parse(static_cast<int>(args.size()), args.data());
+}
+
+TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
+    const CommandLine cl = parse({"--com",
+                                  "12",
+                                  "--flavour=rx63t",
+                                  "--rw-rate",
+                                  "115200",
+                                  "--match-count",
+                                  "5",
+                                  "--model",
+                                  "NVQ-X",
+                                  "--rom-version",
+                                  "V00.00.01",
+                                  "--power",
+                                  "7",
+                                  "--ref-power=199",
+                                  "--prog-code",
+                                  "000000001",
+                                  "--id-code1",
+                                  "ABCDEFGHIJKLMNOP",
+                                  "--id-protect",
+                                  "--rw-silent",
+                                  "--blank-flash",
+                                  "--pace",
+                                  "--trace",
+                                  "-",
+                                  "--fault",
+                                  "boot:50:error=0x53@2",
+                                  "--fault",
+                                  "rw:O90:silence",
+                                  "--quiet"});
+    ASSERT_EQ(cl.error, "");
+    const nvqsim::SimulatorOptions& o = cl.options;
+    EXPECT_EQ(o.comNumber, 12);
+    EXPECT_EQ(o.flavour, nvqsim::Flavour::Rx63T);
+    EXPECT_EQ(o.rwBitRate, 115200u);
+    EXPECT_EQ(o.matchCount, 5);
+    EXPECT_EQ(o.modelName, "NVQ-X");
+    EXPECT_EQ(o.defaultVersion, "V00.00.01");
+    EXPECT_EQ(o.power, 7);
+    EXPECT_EQ(o.refPower, 199);
+    EXPECT_EQ(o.codes.progModeCode, "000000001");
+    EXPECT_EQ(o.codes.idCode1, "ABCDEFGHIJKLMNOP");
+    EXPECT_TRUE(o.idProtection);
+    EXPECT_TRUE(o.rwSilent);
+    EXPECT_EQ(o.initialFlash, nvqsim::InitialFlash::Blank);
+    EXPECT_TRUE(o.pacing);
+    EXPECT_EQ(o.tracePath, "-");
+    ASSERT_EQ(o.faults.size(), 2u);
+    EXPECT_EQ(o.faults[0].describe(), "boot:50:error=0x53@2");
+    EXPECT_TRUE(cl.quiet);
+
+    EXPECT_EQ(parse({"--flavour", "rx63x"}).options.flavour, nvqsim::Flavour::Rx630);
+    const CommandLine defaults = parse({});
+    EXPECT_EQ(defaults.error, "");
+    EXPECT_EQ(defaults.options.comNumber, 7);
+    EXPECT_EQ(defaults.options.flavour, nvqsim::Flavour::Rx231);
+    EXPECT_EQ(defaults.options.initialFlash, nvqsim::InitialFlash::OldFirmware);
+}
+
+TEST(SimCommandLine, UnusableCommandLines) {
+    const std::vector<std::vector<const char*>> rows = {
+        {"--com", "0"},
+        {"--com", "256"},
+        {"--com"},
+        {"--flavour", "z80"},
+        {"--rw-rate", "fast"},
+        {"--match-count", "31"},
+        {"--model", "TOO-LONG-NAME"},
+        {"--prog-code", "12345"},
+        {"--id-code2", "short"},
+        {"--fault", "rw:O90"},
+        {"--pace=yes"},
+        {"--frobnicate"},
+    };
+    for (const auto& args : rows) EXPECT_NE(parse(args).error, "") << args[0];
+}
+
+// nvq-sim started as a child, as scripts start it.
+class SimProcess {
+  public:
+    explicit SimProcess(std::vector<std::string> args) {
+        const char* fromEnv = std::getenv("NVQ_SIM");
+        const std::string program = fromEnv != nullptr ? fromEnv : NVQ_SIM_PATH;
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        stdout_ = fdopen(out[0], "r");
+    }
+    ~SimProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_ != nullptr) fclose(stdout_);
+    }
+    std::string line() {
+        char buffer[512] = {};
+        if (std::fgets(buffer, sizeof buffer, stdout_) == nullptr) return {};
+        std::string s = buffer;
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    // The exit status, or -1 when the process had not ended within the time.
+    int waitForExit(milliseconds timeout = milliseconds{5000}) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+    void signal(int sig) { kill(pid_, sig); }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* stdout_ = nullptr;
+    bool exited_ = false;
+};
+
+const Bytes kRomVersionFrame{0x02, 0x00, 0x4F, 0x02, 0x90, 0x00, 0x03, 0xE6, 0x0D};
+
+TEST(SimProgram, PrintsItsPortAndStopsCleanlyOnSigterm) {
+    SimProcess p({"--quiet"});
+    const std::string port = p.line();
+    const std::string entry = p.line();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(port, m, std::regex("PORT (/dev/pts/[0-9]+)"))) << port;
+    EXPECT_EQ(entry, "NVQ_PORTS COM7=" + m[1].str());
+
+    {
+        PtyClient c(m[1].str());
+        c.setLine(kRwRate);
+        const Bytes v = c.exchange(kRomVersionFrame, 17);
+        ASSERT_EQ(v.size(), 17u);
+        EXPECT_EQ(std::string(v.begin() + 5, v.begin() + 14), "V01.05.00");
+    }
+    // The host closes and reopens its port: the line stays up.
+    PtyClient again(m[1].str());
+    again.setLine(kRwRate);
+    EXPECT_EQ(again.exchange(kRomVersionFrame, 17).size(), 17u);
+
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST(SimProgram, TraceFileMasksTheCodeAndHangUpEndsTheProgram) {
+    const std::string tracePath = testing::TempDir() + "nvq_sim_trace.txt";
+    SimProcess p({"--com", "12", "--flavour", "rx63t", "--trace", tracePath, "--quiet", "--fault",
+                  "boot:20:hangup"});
+    const std::string port = p.line();
+    const std::string entry = p.line();
+    ASSERT_EQ(port.rfind("PORT /dev/pts/", 0), 0u) << port;
+    EXPECT_EQ(entry, "NVQ_PORTS COM12=" + port.substr(5));
+
+    PtyClient c(port.substr(5));
+    c.setLine(kRwRate);
+    Bytes data{0x9B};
+    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
+    ASSERT_EQ(c.exchange(rwFrame('N', data), 6).size(), 6u);
+    ASSERT_TRUE(matchBitRate(c));
+    c.send({0x20});
+    EXPECT_TRUE(c.readFails());
+    EXPECT_EQ(p.waitForExit(), 3);
+
+    std::ifstream in(tracePath);
+    std::stringstream trace;
+    trace << in.rdbuf();
+    const std::string text = trace.str();
+    EXPECT_NE(text.find("RX rw"), std::string::npos);
+    EXPECT_NE(text.find("02 00 4E 0A 9B ** ** ** ** ** ** ** ** ** ** ** 0D"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("32 37 31 38"), std::string::npos);
+    EXPECT_NE(text.find("boot program started (RX63T)"), std::string::npos);
+    EXPECT_NE(text.find("line hung up"), std::string::npos);
+}
+
+TEST(SimProgram, UsageErrorsExitWithTwo) {
+    SimProcess bad({"--flavour", "z80"});
+    EXPECT_EQ(bad.line(), "");
+    EXPECT_EQ(bad.waitForExit(), 2);
+    SimProcess help({"--help"});
+    EXPECT_EQ(help.line().rfind("usage: nvq-sim", 0), 0u);
+    EXPECT_EQ(help.waitForExit(), 0);
+}
+
+}  // namespace
