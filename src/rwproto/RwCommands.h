@@ -85,9 +85,6 @@ class RwCommands {
     QString RomVersionText() const;
     QString ModelNameText() const;
 
-    SerialLink& link() { return link_; }
-    Log& log() { return log_; }
-
   private:
     // Frame dump (when the send display is on), then the frame goes out with
     // the ring emptied first.

@@ -28,12 +28,11 @@ int RwMaintenance::SetPowerRef() {
     const uint8_t request[] = {command.code, 0x00};
     if (commands_.PassThroughCmd(command.letter, request, answer, expected) == 0) return 0;
 
-    power_ = WordAt(answer, kPowerPos);
-    log_.AddLog(QStringLiteral("POWER       : ") + QString::number(power_), 0);
+    const uint32_t power = WordAt(answer, kPowerPos);
+    log_.AddLog(QStringLiteral("POWER       : ") + QString::number(power), 0);
     uint32_t ref = WordAt(answer, kRefPowerPos);
     log_.AddLog(QStringLiteral("REF POWER   : ") + QString::number(ref), 0);
     if (ref < kRefPowerMin || ref > kRefPowerMax) ref = kRefPowerDefault;
-    refPower_ = ref;
 
     const uint8_t word[] = {static_cast<uint8_t>(ref & 0xFF), static_cast<uint8_t>(ref >> 8)};
     return commands_.WriteEepromBlock(kAllDataBlock, kRefPowerWord, 1, word);

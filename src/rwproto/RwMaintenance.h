@@ -32,15 +32,9 @@ class RwMaintenance {
     // Stops with 0 at the first failing step.
     int SetFactoryInit(bool scanMode);
 
-    // The power values of the last SetPowerRef that read them.
-    uint32_t power() const { return power_; }
-    uint32_t refPower() const { return refPower_; }
-
   private:
     int ReadImage(uint8_t block, EepromImage& image);
 
     RwCommands& commands_;
     Log& log_;
-    uint32_t power_ = 0;
-    uint32_t refPower_ = 0;
 };
