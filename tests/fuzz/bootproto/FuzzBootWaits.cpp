@@ -81,7 +81,8 @@ Harness* g_harness = nullptr;
 // A data answer went into a buffer of this many bytes: success must report a
 // length that fits it and is at least RESP, SIZE and SUM.
 void CheckAnswer(int ok, int outLen, size_t bufferSize, size_t minimum) {
-    if (ok) Require(outLen >= static_cast<int>(minimum) && static_cast<size_t>(outLen) <= bufferSize);
+    if (ok)
+        Require(outLen >= static_cast<int>(minimum) && static_cast<size_t>(outLen) <= bufferSize);
 }
 
 int DataAnswerInto(size_t size, const std::function<int(std::span<uint8_t>, int&)>& wait) {
@@ -153,16 +154,19 @@ void Run(Harness& h, uint8_t routine, uint8_t param) {
             break;
         }
         case 13:
-            DataAnswerInto(kMaxDataAnswer,
-                           [&](std::span<uint8_t> buf, int& len) { return b.inquiries.InquireDevices(buf, len); });
+            DataAnswerInto(kMaxDataAnswer, [&](std::span<uint8_t> buf, int& len) {
+                return b.inquiries.InquireDevices(buf, len);
+            });
             break;
         case 14:
-            DataAnswerInto(kMaxDataAnswer,
-                           [&](std::span<uint8_t> buf, int& len) { return b.inquiries.InquireBootStatus(buf, len); });
+            DataAnswerInto(kMaxDataAnswer, [&](std::span<uint8_t> buf, int& len) {
+                return b.inquiries.InquireBootStatus(buf, len);
+            });
             break;
         case 15:
-            DataAnswerInto(kMaxDataAnswer,
-                           [&](std::span<uint8_t> buf, int& len) { return b.flash.SumUserArea(len, buf); });
+            DataAnswerInto(kMaxDataAnswer, [&](std::span<uint8_t> buf, int& len) {
+                return b.flash.SumUserArea(len, buf);
+            });
             break;
         case 16: {
             uint8_t state = 0;
@@ -185,7 +189,8 @@ void Run(Harness& h, uint8_t routine, uint8_t param) {
 bool LogShowsAnAccessCode(const Harness& h) {
     const QString text = h.memo.joined();
     for (const auto& code : {h.codes.IdCode1, h.codes.IdCode2}) {
-        if (text.contains(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())))) return true;
+        if (text.contains(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size()))))
+            return true;
     }
     return false;
 }
@@ -208,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t routine = data[0];
     const uint8_t settings = data[1];
     const uint8_t param = data[2];
-    g_line = Line{data + 3, size - 3, 0, size_t{1} + ((settings >> 2) & 0x0F), settings >> 6, 0, g_line.tick};
+    g_line = Line{data + 3,      size - 3, 0,          size_t{1} + ((settings >> 2) & 0x0F),
+                  settings >> 6, 0,        g_line.tick};
 
     h.option = OPTION_DATA{};
     h.option.fCPUType = (settings & 1) ? kCpuRX231 : kCpuRX630;
