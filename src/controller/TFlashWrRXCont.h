@@ -7,7 +7,10 @@
 #include "core/CpuInfo.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
+#include "bootproto/BootProtocol.h"
 #include "image/RomImage.h"
+#include "image/RomImageFiles.h"
+#include "rwproto/RwCommands.h"
 #include "serial/SerialLink.h"
 
 // The controller: everything that touches the R/W. It owns the serial line
@@ -33,14 +36,28 @@ public:
 
     void AddLog(const QString& text, int force) { log.AddLog(text, force); }
 
+    // The message boxes of the controller's operations (a port that cannot
+    // be opened, firmware data out of range): the window shows a QMessageBox,
+    // the headless front end prints the text. Without one nothing is shown.
+    void SetMessageBox(std::function<void(const QString&)> box);
+
+    // The image checksum over UserAreaStart..CrcAreaEnd.
+    uint16_t CalcImageCrc() const;
+
     OPTION_DATA Option;  // the controller's copy of the settings
     CpuInfo Cpu;
     Log log;
     SerialLink link;
     RomImage image;
     AccessCodes codes;
+    RomImageFiles files;  // the embedded image, HEX/S-record loads, the drop
+    RwCommands rw;        // the R/W's own command protocol
+    BootProtocol boot;    // the boot program's command set
 
     int32_t RWReady = 0;
     int32_t ReWriteMode = 0;
     QString RWErrorText;
+
+private:
+    std::function<void(const QString&)> messageBox_;
 };

@@ -40,6 +40,8 @@ void SerialLink::ClosePort() { CommX1.close(); }
 
 qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirst, HiddenRange hidden) {
     if (clearFirst) ring_.ClearRxBuffer();
+    // A port the device took away is a write error, not a closed port.
+    if (CommX1.lost()) CommX1.write(buffer, count);
     if (!CommX1.isOpen()) return 0;
     const qint64 written = CommX1.write(buffer, count);
     if (log_.flags().fDispTxInfo != 0 && log_.debugShown()) {
@@ -97,10 +99,18 @@ void SerialLink::Sleep(uint32_t ms) {
     SleepMs(ms);
 }
 
+void SerialLink::ThrowIfLost() const {
+    if (CommX1.lost()) {
+        throw PortWriteError(QStringLiteral("%1: the line was hung up or the device removed").arg(CommX1.port()).toStdString());
+    }
+}
+
 bool SerialLink::PollWait(uint32_t timeoutMs, const std::function<bool()>& condition) {
     CheckTimeOut(0, timeoutMs);
     for (;;) {
         PollStep(kPollMs);
+        // An answer can no longer come from a device that is gone.
+        ThrowIfLost();
         if (condition()) return true;
         if (!pollHook_) QCoreApplication::processEvents();
         if (condition()) return true;

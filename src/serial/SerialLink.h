@@ -57,7 +57,9 @@ public:
     // The polling wait: starts the one time-out clock, then lets the message
     // queue run and waits at most kPollMs (returning early when bytes
     // arrive), tests the condition, and gives up when timeoutMs have passed.
-    // The condition is tested before the clock. True when it held.
+    // The condition is tested before the clock. True when it held. Throws
+    // PortWriteError when the device goes away while waiting (hung-up line,
+    // unplugged adapter): the exchange cannot end well.
     bool PollWait(uint32_t timeoutMs, const std::function<bool()>& condition);
     bool WaitForCount(uint32_t timeoutMs, uint32_t count) {
         return PollWait(timeoutMs, [this, count] { return RxCount() >= count; });
@@ -75,7 +77,10 @@ public:
 signals:
     void bytesReceived();
 
+
 private:
+    void ThrowIfLost() const;
+
     Log& log_;
     RxRing ring_;
     PortMessageBox messageBox_;

@@ -59,6 +59,7 @@ void TComPort::setFlowControl(int flowCont) {
 
 bool TComPort::open(QString* why) {
     close();
+    lost_ = false;
     const ComMap map = ComMap::FromSystem();
     int number = 0;
     try {
@@ -99,6 +100,7 @@ void TComPort::setRtsDtr(bool on) {
 }
 
 qint64 TComPort::write(const uint8_t* data, qint64 count) {
+    if (lost_) throw PortWriteError(QStringLiteral("write to %1 failed: the device is gone").arg(port_).toStdString());
     if (count <= 0) return 0;
     const qint64 queued = serial_.write(reinterpret_cast<const char*>(data), count);
     if (queued != count) {
@@ -124,17 +126,25 @@ qint64 TComPort::write(const uint8_t* data, qint64 count) {
 qint64 TComPort::read(uint8_t* data, qint64 max) { return serial_.read(reinterpret_cast<char*>(data), max); }
 
 void TComPort::onError(QSerialPort::SerialPortError error) {
-    ComErrors errors = 0;
     switch (error) {
-        case QSerialPort::ReadError:
-        case QSerialPort::WriteError:
         case QSerialPort::ResourceError:
-            errors = kComErrIO;
+        case QSerialPort::ReadError:
+            // A hung-up line or an unplugged adapter: on Linux the read fails
+            // with EIO for as long as the descriptor stays open. The device is
+            // gone; close the port (after this signal has returned) so that the
+            // failing read is not retried forever.
+            if (!lost_ && serial_.isOpen()) {
+                lost_ = true;
+                QMetaObject::invokeMethod(this, [this] { serial_.close(); }, Qt::QueuedConnection);
+                emit lineError(kComErrIO);
+            }
+            break;
+        case QSerialPort::WriteError:
+            emit lineError(kComErrIO);
             break;
         default:
             // Open and set-up failures are reported by open(); a time-out is
             // not a line error.
-            return;
+            break;
     }
-    emit lineError(errors);
 }

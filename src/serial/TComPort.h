@@ -56,6 +56,10 @@ public:
     // PortWriteError when the device reports an error or the write stalls.
     qint64 write(const uint8_t* data, qint64 count);
 
+    // The device went away while open (unplugged adapter, hung-up line):
+    // the port reported a resource error. Cleared by the next open().
+    bool lost() const { return lost_; }
+
     qint64 bytesAvailable() const { return serial_.bytesAvailable(); }
     qint64 read(uint8_t* data, qint64 max);
 
@@ -71,4 +75,5 @@ private:
     QString port_ = QStringLiteral("COM1");
     QString devicePath_;
     int baudRate_ = 9600;
+    bool lost_ = false;
 };

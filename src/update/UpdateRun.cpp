@@ -1,0 +1,234 @@
+#include "update/UpdateRun.h"
+
+#include <exception>
+
+#include "controller/TFlashWrRXCont.h"
+#include "rwproto/RwMaintenance.h"
+#include "update/FlashPasses.h"
+
+namespace {
+
+// The result lines and texts of the run.
+const QString kNoImage = QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください");
+const QString kDoNotPowerOff = QStringLiteral("書き込み中は、電源を切らないでください");
+const QString kStarting = QStringLiteral("書き込み開始...");
+const QString kSuccessLine = QStringLiteral("アップデートが正常に終了しました。");
+const QString kSuccessNote = QStringLiteral("アップデートが正常に終了しました");
+const QString kFailureLine = QStringLiteral("アップデートに失敗しました。");
+const QString kFailureNote = QStringLiteral("アップデートに失敗しました");
+const QString kWriteErrorBox = QStringLiteral("書き込み中にエラーが発生しました");
+const QString kWriteErrorCaption = QStringLiteral("書込みエラー");
+const QString kWriteErrorLine = QStringLiteral("書き込みエラー");
+
+const QString kPowerCycle = QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。");
+
+}  // namespace
+
+UpdateRun::UpdateRun(TFlashWrRXCont& cont, Log& log, OPTION_DATA& option, const MainSettings& settings,
+                     UpdateView& view)
+    : cont_(cont), log_(log), option_(option), settings_(settings), view_(view) {}
+
+QStringList UpdateRun::AdviceFor(int32_t stage) {
+    switch (stage) {
+        case kStageWrite:
+            return {kPowerCycle,
+                    QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。")};
+        case kStageIdCheck:
+        case kStageErase:
+        case kStageVerify:
+            return {kPowerCycle, QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
+        default:
+            return {QStringLiteral("R/Wの接続、設定を確認してください。"), kPowerCycle,
+                    QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
+    }
+}
+
+void UpdateRun::TB_WriteClick() {
+    if (cont_.RWReady == 1) {
+        RunUpdate();
+    } else {
+        view_.ShowRWError(cont_.RWErrorText);
+    }
+}
+
+bool UpdateRun::RunUpdate() {
+    FailStage = kStageNone;
+    if (cont_.image.RomDataReady == 0) {
+        log_.AddLog(kNoImage, 1);
+        return false;
+    }
+    log_.AddLog(QString(), 1);
+    view_.SetMainWindowEnabled(false);
+
+    view_.OpenResultDialog();
+    view_.ProcessEvents();
+    view_.SetResultNote(kDoNotPowerOff);
+    view_.SetResultStep(kStarting);
+    view_.ProcessEvents();
+
+    bool ok = false;
+    try {
+        ok = RunSteps();
+    } catch (const std::exception& error) {
+        view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
+        log_.AddLog(kWriteErrorLine, 1);
+        // Where it happened, for the debug display.
+        log_.AddLog(currentStep_ + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()), 0);
+        ok = false;
+    } catch (...) {
+        view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
+        log_.AddLog(kWriteErrorLine, 1);
+        ok = false;
+    }
+
+    ShowResult(ok);
+    view_.FinishResultDialog();
+    view_.SetTitle(QString());
+    view_.SetGauge(0);
+    view_.SetMainWindowEnabled(true);
+    return ok;
+}
+
+bool UpdateRun::RunSteps() {
+    bool ok = Prepare();
+    if (ok) ok = EnterProgramMode();
+    if (ok) ok = Connect();
+    if (ok) {
+        ok = FlashStep(QStringLiteral("ID照合中..."), QStringLiteral("ID照合"), &UpdateRun::IdCheckOperation,
+                       QStringLiteral("ID照合     : OK"), QStringLiteral("ID照合     : NG"), kStageIdCheck);
+    }
+    if (ok) {
+        ok = FlashStep(QStringLiteral("イレース中..."), QStringLiteral("イレース"), &UpdateRun::EraseOperation,
+                       QStringLiteral("イレース   : OK"), QStringLiteral("イレース   : NG"), kStageErase);
+    }
+    if (ok) {
+        ok = FlashStep(QStringLiteral("ライト中..."), QStringLiteral("ライト"), &UpdateRun::WriteOperation,
+                       QStringLiteral("ライト     : OK"), QStringLiteral("ライト     : NG"), kStageWrite);
+    }
+    if (ok) {
+        ok = FlashStep(QStringLiteral("ベリファイ中..."), QStringLiteral("ベリファイ"), &UpdateRun::VerifyOperation,
+                       QStringLiteral("ベリファイ : OK"), QString(), kStageVerify);
+    }
+    if (ok) ok = Close();
+    return ok;
+}
+
+bool UpdateRun::Prepare() {
+    currentStep_ = QStringLiteral("Port Open");
+    view_.SetTitle(QString());
+    // The port and bit rate the detection found.
+    option_ = cont_.Option;
+    cont_.link.CommX1.setStandardBaudRate(option_.BaudRate);
+    const int ok = cont_.link.OpenPort(option_.Port);
+    cont_.link.ClearRxBuffer();
+    if (!ok) log_.AddLog(QStringLiteral("NG: Port Open"), 1);
+    return ok != 0;
+}
+
+bool UpdateRun::EnterProgramMode() {
+    currentStep_ = QStringLiteral("SetProgMode");
+    view_.SetTitle(QString());
+    // Reports success whether or not the R/W answered: in re-write mode the
+    // R/W already sits in its boot program and the run goes on.
+    cont_.rw.SetProgMode();
+    cont_.link.Sleep(static_cast<uint32_t>(settings_.ResWaitTime));
+    cont_.link.ClearRxBuffer();
+    return true;
+}
+
+bool UpdateRun::Connect() {
+    currentStep_ = QStringLiteral("書込設定");
+    cont_.link.CommX1.setStandardBaudRate(kMatchingBitRate);
+    cont_.link.OpenPort(option_.Port);
+    cont_.link.ClearRxBuffer();
+    cont_.link.Sleep(kReopenSettleMs);
+    view_.SetResultStep(QStringLiteral("書込設定中..."));
+    view_.SetTitle(QString());
+    view_.SetAddress(QString());
+    view_.ProcessEvents();
+    cont_.link.ClearRxBuffer();
+    const bool ok = cont_.boot.connection.ConnectBootMode() != 0;
+    log_.AddLog(ok ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"), 1);
+    return ok;
+}
+
+void UpdateRun::StartStep(const QString& progress, const QString& title) {
+    currentStep_ = title;
+    view_.SetResultStep(progress);
+    view_.SetTitle(title);
+    view_.SetAddress(QString());
+    view_.ProcessEvents();
+}
+
+bool UpdateRun::FlashStep(const QString& progress, const QString& title, int (UpdateRun::*operation)(),
+                          const QString& okLine, const QString& ngLine, Stage stage) {
+    StartStep(progress, title);
+    if ((this->*operation)()) {
+        log_.AddLog(okLine, 1);
+        return true;
+    }
+    FailStage = stage;
+    if (!ngLine.isEmpty()) log_.AddLog(ngLine, 1);
+    return false;
+}
+
+int UpdateRun::IdCheckOperation() { return cont_.boot.idCheck.RunIdCheck(); }
+
+int UpdateRun::EraseOperation() {
+    FlashPasses passes(cont_, [this](int percent) { view_.SetGauge(percent); });
+    return passes.EraseUserArea();
+}
+
+int UpdateRun::WriteOperation() {
+    FlashPasses passes(cont_, [this](int percent) { view_.SetGauge(percent); });
+    return passes.WriteUserArea([this](const QString& text) { view_.SetAddress(text); });
+}
+
+int UpdateRun::VerifyOperation() { return cont_.boot.finish.CheckRomCrc(); }
+
+bool UpdateRun::Close() {
+    currentStep_ = QStringLiteral("Boot Exit");
+    cont_.boot.finish.SendBootExit();
+    cont_.link.Sleep(static_cast<uint32_t>(settings_.ResWaitTime));
+    cont_.link.CommX1.setStandardBaudRate(option_.BaudRate);
+    cont_.link.OpenPort(option_.Port);
+    cont_.link.ClearRxBuffer();
+
+    bool ok = false;
+    currentStep_ = QStringLiteral("ROM Version");
+    if (cont_.rw.GetRomVersion(false)) {
+        ok = true;
+        if (settings_.fInit) {
+            RwMaintenance maintenance(cont_.rw, log_);
+            ok = maintenance.SetFactoryInit(settings_.fInitScanMode != 0) != 0;
+            log_.AddLog(ok ? QStringLiteral("FLASH DATA : OK") : QStringLiteral("FLASH DATA : NG"), 1);
+            log_.AddLog(QString(), 1);
+        }
+        log_.AddLog(QStringLiteral("ROM Verision : ") + cont_.rw.RomVersionText(), 1);
+    } else {
+        log_.AddLog(QStringLiteral("NG : Get ROM Version"), 1);
+    }
+    cont_.link.ClosePort();
+    return ok;
+}
+
+void UpdateRun::ShowResult(bool ok) {
+    view_.SetTitle(QString());
+    if (ok) {
+        log_.AddLog(kSuccessLine, 1);
+        log_.AddLog(QString(), 1);
+        view_.SetResultNote(kSuccessNote);
+        view_.ShowVerdict(QStringLiteral("OK"), true);
+        view_.PlaySound(UpdateView::Sound::Ring);
+        if (cont_.ReWriteMode == 1) view_.SetUpdateCommandsEnabled(false);
+        return;
+    }
+    log_.AddLog(kFailureLine, 1);
+    log_.AddLog(QString(), 1);
+    view_.SetResultNote(kFailureNote);
+    view_.ShowVerdict(QStringLiteral("NG"), false);
+    view_.PlaySound(UpdateView::Sound::Alarm);
+    view_.SetMainWindowEnabled(true);
+    view_.SetUpdateCommandsEnabled(false);
+    for (const QString& line : AdviceFor(FailStage)) log_.AddLog(line, 1);
+}

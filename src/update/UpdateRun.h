@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "core/Log.h"
+#include "core/OptionData.h"
+#include "update/UpdateView.h"
+
+class TFlashWrRXCont;
+
+// The update run: program mode, boot-mode connection and ID check, erase,
+// write, CRC verify, boot exit and the new firmware's ROM version, with the
+// result shown and logged. The main window and the headless front end run
+// the same code through their own UpdateView.
+class UpdateRun {
+public:
+    // The step at which a run failed.
+    enum Stage : int32_t {
+        kStageNone = 0,  // no failure, or one outside the four flash steps
+        kStageIdCheck = 1,
+        kStageErase = 2,
+        kStageWrite = 3,
+        kStageVerify = 4,
+    };
+
+    // The bit rate of the boot program's bit-rate matching.
+    static constexpr int kMatchingBitRate = 19200;
+    // Settling time after the port was reopened for the matching.
+    static constexpr uint32_t kReopenSettleMs = 200;
+
+    // log is the main window's log (lines with force 1 unless noted);
+    // option is the window's copy of OPTION_DATA, refreshed from the
+    // controller when a run starts.
+    UpdateRun(TFlashWrRXCont& cont, Log& log, OPTION_DATA& option, const MainSettings& settings,
+              UpdateView& view);
+
+    // The update command (tool button, "アップデート", "書込"): runs the
+    // update when the detection allowed it, else shows why not.
+    void TB_WriteClick();
+
+    // Returns when the run is over; true when it ended with "OK". A run
+    // refused for want of an image is neither: it returns false.
+    bool RunUpdate();
+
+    int32_t FailStage = kStageNone;
+
+    // The advice lines logged after a failure at the given stage.
+    static QStringList AdviceFor(int32_t stage);
+
+private:
+    bool RunSteps();
+    bool Prepare();
+    bool EnterProgramMode();
+    bool Connect();
+    bool FlashStep(const QString& progress, const QString& title, int (UpdateRun::*operation)(),
+                   const QString& okLine, const QString& ngLine, Stage stage);
+    bool Close();
+    void ShowResult(bool ok);
+
+    int IdCheckOperation();
+    int EraseOperation();
+    int WriteOperation();
+    int VerifyOperation();
+
+    void StartStep(const QString& progress, const QString& title);
+
+    TFlashWrRXCont& cont_;
+    Log& log_;
+    OPTION_DATA& option_;
+    const MainSettings& settings_;
+    UpdateView& view_;
+    QString currentStep_;
+};

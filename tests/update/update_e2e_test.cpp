@@ -1,0 +1,268 @@
+// The whole update run through the real controller, over a pseudo-terminal,
+// against the simulated R/W.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <memory>
+#include <string>
+
+#include "controller/TFlashWrRXCont.h"
+#include "resources/Resources.h"
+#include "resources/DemoFirmware.h"
+#include "sim/Simulator.h"
+#include "support/MemoLines.h"
+#include "update/UpdateRun.h"
+#include "update/RecordingView.h"
+
+namespace {
+
+constexpr int kSimCom = 7;
+
+struct Flavour {
+    const char* name;
+    nvqsim::Flavour simFlavour;
+    int32_t cpuType;
+};
+
+class UpdateRunTest : public ::testing::TestWithParam<Flavour> {
+protected:
+    void StartDevice(nvqsim::SimulatorOptions options = {}) {
+        options.flavour = GetParam().simFlavour;
+        sim = std::make_unique<nvqsim::Simulator>(options);
+        sim->start();
+        qputenv("NVQ_PORTS_ONLY", "1");
+        qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim->slavePath()));
+
+        OPTION_DATA settings;
+        settings.Port = kSimCom;
+        settings.fCPUType = GetParam().cpuType;
+        cont = std::make_unique<TFlashWrRXCont>(nullptr, &memo, settings, AccessCodes::Demo());
+        cont->SetMessageBox([this](const QString& text) { boxes << text; });
+        cont->image.LoadEmbedded(LoadResource(kHexData1));
+        cont->RWReady = 1;
+        windowOption = cont->Option;
+        main.ResWaitTime = 300;
+        run = std::make_unique<UpdateRun>(*cont, windowLog, windowOption, main, view);
+    }
+
+    int CountFrames(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& entry : sim->trace()) {
+            if (entry.direction == nvqsim::TraceDirection::FromHost && entry.text.rfind(prefix, 0) == 0) ++n;
+        }
+        return n;
+    }
+
+    QStringList ResultLines() const { return memo.lines; }
+
+    MemoLines memo;
+    Log windowLog{&memo};
+    OPTION_DATA windowOption;
+    MainSettings main;
+    RecordingView view;
+    QStringList boxes;
+    std::unique_ptr<nvqsim::Simulator> sim;
+    std::unique_ptr<TFlashWrRXCont> cont;
+    std::unique_ptr<UpdateRun> run;
+};
+
+const QString kVersionLine = QStringLiteral("ROM Verision : ") + QLatin1String(demo_firmware::kDemoVersion);
+
+TEST_P(UpdateRunTest, SuccessfulRun) {
+    StartDevice();
+    run->TB_WriteClick();
+
+    const QStringList expected = {"",
+                                  "書込設定   : OK",
+                                  "ID照合     : OK",
+                                  "イレース   : OK",
+                                  "ライト     : OK",
+                                  "ベリファイ : OK",
+                                  kVersionLine,
+                                  "アップデートが正常に終了しました。",
+                                  ""};
+    EXPECT_EQ(ResultLines(), expected);
+    EXPECT_EQ(view.titles, QStringList({"", "", "", "ID照合", "イレース", "ライト", "ベリファイ", "", ""}));
+    EXPECT_EQ(view.maxGauge, 100);
+    EXPECT_EQ(view.gauge.back(), 0);
+    EXPECT_EQ(view.verdict, "OK");
+    EXPECT_TRUE(view.verdictOk);
+    EXPECT_EQ(view.note, "アップデートが正常に終了しました");
+    ASSERT_EQ(view.sounds.size(), 1u);
+    EXPECT_EQ(view.sounds[0], UpdateView::Sound::Ring);
+    EXPECT_TRUE(view.commandsEnabled);
+    EXPECT_TRUE(view.mainEnabled);
+    EXPECT_EQ(view.dialogsOpened, 1);
+    EXPECT_EQ(view.dialogsFinished, 1);
+    EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
+    EXPECT_EQ(sim->firmwareVersion(), demo_firmware::kDemoVersion);
+    EXPECT_FALSE(cont->link.CommX1.isOpen());
+
+    // The device's flash now holds the image below the kept top 16 KiB.
+    const std::vector<uint8_t> flash = sim->readFlash(0xFFFC0000u, demo_firmware::kProgrammedSize);
+    ASSERT_EQ(flash.size(), demo_firmware::kProgrammedSize);
+    EXPECT_TRUE(std::equal(flash.begin(), flash.end(), cont->image.RomData().begin()));
+
+    // Erasure: 120 address erasures and the closing one on the RX231, blocks
+    // 4..29 and 0xFF on the RX63x.
+    if (GetParam().cpuType == kCpuRX231) {
+        EXPECT_EQ(CountFrames("59 04"), 121);
+        EXPECT_EQ(CountFrames("59 04 FF FF FF FF"), 1);
+        EXPECT_EQ(CountFrames("58 01"), 0);
+    } else {
+        EXPECT_EQ(CountFrames("58 01"), 27);
+        EXPECT_EQ(CountFrames("58 01 04 "), 1);
+        EXPECT_EQ(CountFrames("58 01 1D "), 1);
+        EXPECT_EQ(CountFrames("58 01 1E "), 0);
+        EXPECT_EQ(CountFrames("58 01 FF "), 1);
+        EXPECT_EQ(CountFrames("59 04"), 0);
+    }
+    // Units of all 0xFF are not sent; the top 16 KiB never are.
+    int dataUnits = 0;
+    for (size_t off = 0; off < demo_firmware::kProgrammedSize; off += 256) {
+        const auto* unit = cont->image.RomData().data() + off;
+        if (std::any_of(unit, unit + 256, [](uint8_t b) { return b != 0xFF; })) ++dataUnits;
+    }
+    EXPECT_LT(dataUnits, 960);
+    EXPECT_EQ(CountFrames("50 "), dataUnits + 1);
+    EXPECT_EQ(CountFrames("50 FF FF C"), 0);
+}
+
+TEST_P(UpdateRunTest, FactoryInitAfterTheUpdate) {
+    StartDevice();
+    main.fInit = 1;
+    run->RunUpdate();
+    const QStringList lines = ResultLines();
+    const qsizetype version = lines.indexOf(kVersionLine);
+    ASSERT_GE(version, 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[version - 2], "FLASH DATA : OK");
+    EXPECT_EQ(lines[version - 1], "");
+    EXPECT_EQ(view.verdict, "OK");
+}
+
+TEST_P(UpdateRunTest, BlankDeviceIsNotErased) {
+    nvqsim::SimulatorOptions options;
+    options.initialFlash = nvqsim::InitialFlash::Blank;
+    StartDevice(options);
+    windowLog.flags().fDispDebugInfo = 1;
+    cont->log.flags().fDispDebugInfo = 1;
+    run->RunUpdate();
+    EXPECT_TRUE(memo.lines.contains("User ROM : BLANK"));
+    EXPECT_EQ(CountFrames("48"), 0);  // no erase selection
+    EXPECT_EQ(view.verdict, "OK");
+}
+
+TEST_P(UpdateRunTest, CrcMismatchFailsTheVerify) {
+    StartDevice();
+    sim->addFault("boot:9F:wrong-crc");
+    run->RunUpdate();
+    const QStringList lines = ResultLines();
+    const qsizetype write = lines.indexOf("ライト     : OK");
+    ASSERT_GE(write, 0);
+    EXPECT_EQ(lines.mid(write + 1), QStringList({"アップデートに失敗しました。", "",
+                                                 "ソフトを終了し、R/Wの電源を入れ直してください。",
+                                                 "再度ソフトを起動し、もう一度書き込みを行ってください。"}));
+    EXPECT_EQ(run->FailStage, UpdateRun::kStageVerify);
+    EXPECT_EQ(CountFrames("9D"), 0);
+    EXPECT_EQ(view.verdict, "NG");
+    EXPECT_FALSE(view.verdictOk);
+    ASSERT_EQ(view.sounds.size(), 1u);
+    EXPECT_EQ(view.sounds[0], UpdateView::Sound::Alarm);
+    EXPECT_FALSE(view.commandsEnabled);
+    EXPECT_TRUE(view.mainEnabled);
+}
+
+TEST_P(UpdateRunTest, WriteFailureAdvisesTheRewriteMode) {
+    StartDevice();
+    sim->addFault("boot:50:error=53@3");
+    run->RunUpdate();
+    EXPECT_EQ(run->FailStage, UpdateRun::kStageWrite);
+    const QStringList lines = ResultLines();
+    EXPECT_TRUE(lines.contains("ライト     : NG"));
+    EXPECT_EQ(lines.last(), "再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。");
+    EXPECT_EQ(CountFrames("50 FF FF FF FF"), 0);  // no closing frame after a failure
+}
+
+TEST_P(UpdateRunTest, ConnectionFailureAdvisesCheckingTheConnection) {
+    StartDevice();
+    // The boot program answers every device code with an error.
+    sim->addFault("boot:10:error=21");
+    run->RunUpdate();
+    const QStringList lines = ResultLines();
+    EXPECT_TRUE(lines.contains("書込設定   : NG"));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({"R/Wの接続、設定を確認してください。", "ソフトを終了し、R/Wの電源を入れ直してください。",
+                           "再度ソフトを起動し、もう一度書き込みを行ってください。"}));
+    EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
+    EXPECT_FALSE(view.commandsEnabled);
+}
+
+TEST_P(UpdateRunTest, RefusedIdCode) {
+    StartDevice();
+    sim->setIdProtection(true);
+    sim->setIdCodes("OTHER-CODE-00001", "OTHER-CODE-00002");
+    run->RunUpdate();
+    EXPECT_TRUE(ResultLines().contains("ID照合     : NG"));
+    EXPECT_EQ(run->FailStage, UpdateRun::kStageIdCheck);
+    EXPECT_EQ(CountFrames("60 10"), 2);  // both codes tried, once each
+}
+
+TEST_P(UpdateRunTest, HungUpLineDuringTheWritePass) {
+    StartDevice();
+    sim->addFault("boot:50:hangup@10");
+    run->RunUpdate();
+    EXPECT_EQ(view.writeErrors, QStringList({"書き込み中にエラーが発生しました|書込みエラー"}));
+    EXPECT_TRUE(ResultLines().contains("書き込みエラー"));
+    EXPECT_EQ(view.verdict, "NG");
+    EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
+    EXPECT_TRUE(view.mainEnabled);
+}
+
+const Flavour kFlavours[] = {{"RX231", nvqsim::Flavour::Rx231, kCpuRX231}, {"RX630", nvqsim::Flavour::Rx630, kCpuRX630}};
+
+INSTANTIATE_TEST_SUITE_P(Flavours, UpdateRunTest, ::testing::ValuesIn(kFlavours),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class UpdateRunRx231Test : public UpdateRunTest {};
+
+TEST_P(UpdateRunRx231Test, EraseFailureAtTheFourthBlock) {
+    StartDevice();
+    sim->addFault("boot:59:error=51@4");
+    windowLog.flags().fDispDebugInfo = 1;
+    cont->log.flags().fDispDebugInfo = 1;
+    run->RunUpdate();
+    EXPECT_EQ(run->FailStage, UpdateRun::kStageErase);
+    EXPECT_TRUE(memo.lines.contains("3Erase 失敗 : 0x00000003"));
+    EXPECT_TRUE(memo.lines.contains("NG: 消去"));
+    EXPECT_TRUE(memo.lines.contains("イレース   : NG"));
+    // Three of 120 blocks done: the gauge stood at 2.
+    ASSERT_GE(view.gauge.size(), 2u);
+    EXPECT_EQ(view.maxGauge, 2);
+    EXPECT_EQ(CountFrames("59 04 FF FF A0 00"), 1);
+    EXPECT_EQ(CountFrames("59 04 FF FF FF FF"), 1);  // the closing erasure still goes out
+}
+
+TEST_P(UpdateRunRx231Test, NothingHappensWithoutAnImage) {
+    StartDevice();
+    cont->image.RomDataReady = 0;
+    run->TB_WriteClick();
+    EXPECT_EQ(memo.lines, QStringList({"ＲＯＭデータがありません。読み込んでから再実行してください"}));
+    EXPECT_EQ(view.dialogsOpened, 0);
+    EXPECT_FALSE(cont->link.CommX1.isOpen());
+    EXPECT_TRUE(sim->trace().empty() || CountFrames("02") == 0);
+}
+
+TEST_P(UpdateRunRx231Test, RefusedWhenTheDetectionDidNotAllowIt) {
+    StartDevice();
+    cont->RWReady = 0;
+    cont->RWErrorText = "R/Wモジュールが見つかりませんでした。";
+    run->TB_WriteClick();
+    EXPECT_EQ(view.rwErrors, QStringList({"R/Wモジュールが見つかりませんでした。"}));
+    EXPECT_TRUE(memo.lines.isEmpty());
+    EXPECT_EQ(view.dialogsOpened, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rx231, UpdateRunRx231Test, ::testing::Values(kFlavours[0]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
