@@ -76,6 +76,22 @@ TEST(ImageFilesTest, DropOfNothingDoesNothing) {
     EXPECT_TRUE(f.memo.lines.isEmpty());
 }
 
+// Paths are taken whole: cutting one at 255 characters would load another
+// file or none.
+TEST(ImageFilesTest, LongPathIsLoadedWhole) {
+    ImageFixture f;
+    QString folder = f.dir.path();
+    while (folder.size() < 300) folder += QStringLiteral("/a_rather_long_folder_name");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/fw.mot");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(JoinLines({kS3Start}));
+    file.close();
+    EXPECT_EQ(f.files.DropFiles({path}), "OK: Read ROM Data");
+    EXPECT_EQ(f.image.RomData()[0], 0xC0);
+}
+
 TEST(ImageFilesTest, WithDebugDisplayOffOnlyTheResultLineShows) {
     ImageFixture f;
     f.log.flags().fDispDebugInfo = 0;

@@ -11,8 +11,6 @@
 // from our own writer or our own CRC.
 namespace {
 
-constexpr uint32_t kUserAreaStart256K = 0xFFFC0000u;
-
 bool Have(const char* tool) { return !QString::fromLatin1(tool).endsWith("-NOTFOUND"); }
 
 #define REQUIRE_TOOL(tool)                                          \
