@@ -52,17 +52,34 @@ class OpenComDialogTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(OpenComDialogTest, ListsTheSimulatedPortsSortedAsWholeTextsWithEntry0Selected) {
-    Show();
-    // The enumerator delivers COM7 before COM12; the list sorts whole texts.
-    const QStringList entries = Entries();
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_TRUE(entries[0].startsWith("COM12(")) << entries.join(" | ").toStdString();
-    EXPECT_TRUE(entries[0].endsWith(" /tmp/x)"));
-    EXPECT_TRUE(entries[1].startsWith("COM7("));
-    EXPECT_TRUE(entries[1].endsWith(" /dev/pts/99)"));
-    EXPECT_EQ(dialog.LBComPort->currentRow(), 0);
+    struct Row {
+        const char* ports;
+        QStringList expectedOrder;  // entry prefixes
+    };
+    // The enumerator delivers COM7 before COM12 and COM100 before COM12; the
+    // list sorts whole texts, whatever order it is given.
+    const Row rows[] = {
+        {"COM7=/dev/pts/99;COM12=/tmp/x", {"COM12(", "COM7("}},
+        {"COM7=/dev/pts/99;COM12=/tmp/x;COM100=/tmp/y;COM3=/tmp/z",
+         {"COM100(", "COM12(", "COM3(", "COM7("}},
+    };
+    for (const Row& row : rows) {
+        SetPorts(row.ports);
+        Show();
+        const QStringList entries = Entries();
+        ASSERT_EQ(entries.size(), row.expectedOrder.size()) << row.ports;
+        for (int i = 0; i < entries.size(); ++i) {
+            EXPECT_TRUE(entries[i].startsWith(row.expectedOrder[i]))
+                << row.ports << ": " << entries.join(" | ").toStdString();
+        }
+        EXPECT_EQ(dialog.LBComPort->currentRow(), 0) << row.ports;
+        EXPECT_EQ(dialog.STComPort->text(), entries[0]) << row.ports;
+        dialog.hide();
+    }
+    // The entry names the device behind the port.
+    EXPECT_TRUE(Entries().contains("COM7(NVQ_PORTS /dev/pts/99)"))
+        << Entries().join(" | ").toStdString();
     EXPECT_EQ(dialog.LBComPort->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(dialog.STComPort->text(), entries[0]);
 }
 
 TEST_F(OpenComDialogTest, TheStartUpListIsReplacedWhenShown) {

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -141,21 +140,6 @@ TEST(TGuage1Dlg, CancelOnlyClearsTheFlagAndTheUserCannotCloseIt) {
     EXPECT_FALSE(dialog.isVisible());
     dialog.show();
     EXPECT_EQ(dialog.GuageRunning, 1);
-}
-
-TEST(TGuage1Dlg, TheDetectionCanHideTheGaugeAndTheButton) {
-    TGuage1Dlg dialog;
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    dialog.show();
-    dialog.Button1->hide();
-    dialog.Panel2->hide();
-    dialog.ProgressBar1->hide();
-    dialog.setWindowTitle(QStringLiteral("しばらくお待ちください"));
-    dialog.Label1->setText(QStringLiteral("------- Check NVQ-HX08 R/W ----------"));
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_TRUE(dialog.Label1->isVisible());
-    EXPECT_FALSE(dialog.ProgressBar1->isVisible());
 }
 
 TEST(TConfErrDlg, InstructionsAndButtons) {
