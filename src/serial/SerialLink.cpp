@@ -38,8 +38,13 @@ int SerialLink::OpenPort(int portNo) {
 
 void SerialLink::ClosePort() { CommX1.close(); }
 
+void SerialLink::ClearRxBuffer() {
+    if (!pollHook_) CommX1.takePending();
+    ring_.ClearRxBuffer();
+}
+
 qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirst, HiddenRange hidden) {
-    if (clearFirst) ring_.ClearRxBuffer();
+    if (clearFirst) ClearRxBuffer();
     // A port the device took away is a write error, not a closed port.
     if (CommX1.lost()) CommX1.write(buffer, count);
     if (!CommX1.isOpen()) return 0;

@@ -42,7 +42,9 @@ public:
     uint8_t ReadRxByte() { return ring_.ReadRxByte(); }
     // The unread byte at offset i (i < RxCount()) without consuming it.
     uint8_t PeekRxByte(uint32_t i) const { return ring_.Peek(i); }
-    void ClearRxBuffer() { ring_.ClearRxBuffer(); }
+    // Drops every unread byte, also those the port has received but not yet
+    // delivered: a late answer byte must not land in the next answer.
+    void ClearRxBuffer();
     RxRing& ring() { return ring_; }
 
     // The receive event: moves the waiting bytes into the ring, receive trace.

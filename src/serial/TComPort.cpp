@@ -123,6 +123,15 @@ qint64 TComPort::write(const uint8_t* data, qint64 count) {
     return count;
 }
 
+void TComPort::takePending() {
+    if (!serial_.isOpen() || lost_) return;
+    // waitForReadyRead(0) polls the descriptor once and emits readyRead when
+    // it read something.
+    while (serial_.waitForReadyRead(0)) {
+    }
+    if (serial_.bytesAvailable() > 0) emit rxChar(serial_.bytesAvailable());
+}
+
 qint64 TComPort::read(uint8_t* data, qint64 max) { return serial_.read(reinterpret_cast<char*>(data), max); }
 
 void TComPort::onError(QSerialPort::SerialPortError error) {

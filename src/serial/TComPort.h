@@ -61,6 +61,9 @@ public:
     bool lost() const { return lost_; }
 
     qint64 bytesAvailable() const { return serial_.bytesAvailable(); }
+    // Reads what the driver already holds without waiting; the receive
+    // event (rxChar) fires for it before this returns.
+    void takePending();
     qint64 read(uint8_t* data, qint64 max);
 
 signals:

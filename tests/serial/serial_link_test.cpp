@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <unistd.h>
+
 #include <memory>
 
 #include "core/Log.h"
@@ -131,6 +133,22 @@ TEST_F(SerialLinkTest, CustomRateIsAcceptedOnAnOpenPort) {
     EXPECT_EQ(link.CommX1.baudRate(), 9600);
     link.CommX1.setBaudRateText("115200");
     EXPECT_EQ(link.CommX1.baudRate(), 115200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialLinkTest, EmptyingTheRingAlsoDropsBytesNotYetDelivered) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    // A late answer byte reaches the port while nobody lets the event loop run.
+    pty->write(QByteArray("\x9D", 1));
+    usleep(50 * 1000);
+    link.ClearRxBuffer();
+    pty->write(QByteArray("\x06", 1));
+    ASSERT_TRUE(link.WaitForCount(1000, 1));
+    EXPECT_EQ(link.ReadRxByte(), 0x06);
+    EXPECT_EQ(link.RxCount(), 0u);
 }
 
 }  // namespace
