@@ -1,14 +1,11 @@
 #include "dialogs/TAboutBox.h"
 
-#include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
-#include <QStringList>
 
+#include "dialogs/FormLook.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -29,17 +26,6 @@ constexpr int kFontPixels = 12;
 constexpr const char* kDesignCaption = "ﾊﾞｰｼﾞｮﾝ情報";
 constexpr const char* kDesignVersion = "KMXUpdate     Version　１．０";
 constexpr const char* kCopyrightText = "Copyright (C) NVQ-HX08 Update Tool Developers";
-
-// "ＭＳ Ｐゴシック" 12 pixels, or the IPA Gothic that stands in for it.
-QFont DialogFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans CJK JP")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(kFontPixels);
-    return font;
-}
 
 QLabel* LabelAt(QWidget* parent, const QPoint& at, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -73,8 +59,8 @@ TAboutBox* TAboutBox::Instance() { return g_aboutBox; }
 void TAboutBox::BuildControls() {
     setWindowTitle(QString::fromUtf8(kDesignCaption));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFont(DialogFont());
-    setFixedSize(kClientSize);
+    setFont(ProportionalGothic(kFontPixels));
+    SetFixedClientSize(this, kClientSize.width(), kClientSize.height());
     setModal(true);
 
     Panel1 = new QFrame(this);
@@ -118,10 +104,6 @@ void TAboutBox::FormCreate(const QString& productVersion) {
 
 void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), frameGeometry().size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CenterOnScreen(this);
     OKButton->setFocus();
 }

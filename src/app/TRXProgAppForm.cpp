@@ -1,0 +1,383 @@
+#include "app/TRXProgAppForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/CommandMenu.h"
+#include "app/FormFonts.h"
+#include "app/LogMemoEdit.h"
+#include "controller/TFlashWrRXCont.h"
+#include "dialogs/FormLook.h"
+#include "dialogs/TAboutBox.h"
+#include "image/ImageFileError.h"
+#include "image/RomImageFiles.h"
+#include "platform/Tick.h"
+#include "resources/Resources.h"
+#include "serial/PortNames.h"
+
+namespace {
+
+// The window's client area (menu bar excluded), pixels.
+constexpr int kClientWidth = 499;
+constexpr int kClientHeight = 307;
+constexpr int kUiPixels = 12;  // "ＭＳ Ｐゴシック" of the form, its menus and pop-up
+constexpr int kTitlePoints = 24;
+constexpr int kMemoPixels = 13;
+constexpr int kGaugeWidth = 160;
+constexpr int kGaugeMaximum = 100;
+// "Open" of the maintenance menu talks to the boot program's first speed.
+constexpr int kOpenBitRate = 19200;
+
+constexpr const char* kUpdateHint = "ファームアップデート";
+constexpr const char* kBlueGauge =
+    "QProgressBar { border: 1px solid gray; background: white; text-align: center; }"
+    "QProgressBar::chunk { background-color: blue; }";
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TRXProgAppForm::TRXProgAppForm(QWidget* parent) : QMainWindow(parent), log(nullptr) {
+    BuildControls();
+    BuildMainMenu();
+    BuildPopupMenu();
+    ConnectHandlers();
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+
+    MnCmd->menuAction()->setVisible(false);
+    MnConfig->menuAction()->setVisible(false);
+    STAddrItem->setVisible(false);
+    CGauge1->setValue(0);
+
+    Option = OPTION_DATA{};
+    Settings = MainSettings{};
+    log.flags() = DisplayFlags{};
+
+    RingSound = LoadResource(kSoundRing5);
+    AlarmSound = LoadResource(kSoundAlarm1);
+
+    CreateController();
+    LoadEmbeddedImage();
+    RequestTimerResolution();
+}
+
+TRXProgAppForm::~TRXProgAppForm() {
+    // The controller writes into SPTMemo: it goes before the widgets do.
+    delete FlashWrRXCont;
+    FlashWrRXCont = nullptr;
+    DeleteRetiredController();
+}
+
+void TRXProgAppForm::BuildControls() {
+    setWindowTitle(U(kDesignCaption));
+    setFont(ProportionalGothic(kUiPixels));
+    setAcceptDrops(true);
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    TB_Write = ToolBar1->addAction(style()->standardIcon(QStyle::SP_ArrowUp), U("アップデート"));
+    TB_Write->setObjectName(QStringLiteral("TB_Write"));
+    TB_Write->setToolTip(U(kUpdateHint));
+    TB_Write->setStatusTip(U(kUpdateHint));
+    auto* spacer = new QWidget(ToolBar1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar1->addWidget(spacer);
+    STAddr = new QLabel(ToolBar1);
+    STAddr->setObjectName(QStringLiteral("STAddr"));
+    STAddrItem = ToolBar1->addWidget(STAddr);
+
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    auto* titleRow = new QHBoxLayout;
+    STTitle = new QLabel(client);
+    STTitle->setObjectName(QStringLiteral("STTitle"));
+    STTitle->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    STTitle->setFont(JapaneseSerifPoints(kTitlePoints));
+    STTitle->setAlignment(Qt::AlignCenter);
+    STTitle->setMinimumHeight(QFontMetrics(STTitle->font()).height() + 2 * STTitle->frameWidth());
+    CGauge1 = new QProgressBar(client);
+    CGauge1->setObjectName(QStringLiteral("CGauge1"));
+    CGauge1->setRange(0, kGaugeMaximum);
+    CGauge1->setFixedWidth(kGaugeWidth);
+    CGauge1->setStyleSheet(QString::fromLatin1(kBlueGauge));
+    titleRow->addWidget(STTitle, 1);
+    titleRow->addWidget(CGauge1);
+    column->addLayout(titleRow);
+
+    SPTMemo = new LogMemoEdit(client);
+    SPTMemo->setObjectName(QStringLiteral("SPTMemo"));
+    SPTMemo->setFont(JapaneseSerifPixels(kMemoPixels));
+    QPalette memoColours = SPTMemo->palette();
+    memoColours.setColor(QPalette::Base, memoColours.color(QPalette::Window));
+    SPTMemo->setPalette(memoColours);
+    column->addWidget(SPTMemo, 1);
+    setCentralWidget(client);
+    log.setMemo(SPTMemo);
+
+    StatusBar = statusBar();
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+}
+
+void TRXProgAppForm::BuildMainMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setFont(font());
+
+    MnFile = bar->addMenu(U("ファイル(&F)"));
+    FileExit1 = MnFile->addAction(U("終了(&X)"));
+
+    MnCmd = bar->addMenu(U("コマンド"));
+    BuildCommandMenu(MnCmd);
+
+    MnConfig = bar->addMenu(U("設定"));
+    MnSetConfig = MnConfig->addAction(U("環境設定..."));
+    MnSetCOMPort = MnConfig->addAction(U("COMポートの設定..."));
+    MnOpenClose = MnConfig->addMenu(QStringLiteral("Open/Close"));
+    Open1 = MnOpenClose->addAction(QStringLiteral("Open"));
+    Clsoe1 = MnOpenClose->addAction(QStringLiteral("Clsoe"));
+    Rom1 = MnConfig->addAction(U("Romバージョン取得"));
+    Boot1 = MnConfig->addAction(U("Bootモードへ"));
+    MnInit = MnConfig->addAction(U("初期化"));
+    MngetInitData = MnConfig->addAction(U("工場出荷時設定取得"));
+    mnSetFactInit = MnConfig->addAction(U("工場出荷時設定"));
+    MnGetPower = MnConfig->addAction(U("パワー値の取得"));
+
+    MnFarm = bar->addMenu(U("ファーム(&E)"));
+    MnUpdate = MnFarm->addAction(U("アップデート"));
+    MnUpdate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    MnUpdate->setStatusTip(U(kUpdateHint));
+
+    MnHelp = bar->addMenu(U("ヘルプ(&H)"));
+    HelpAbout1 = MnHelp->addAction(U("バージョン情報(&A)..."));
+
+    const std::pair<QObject*, const char*> names[] = {
+        {MnFile, "MnFile"},
+        {FileExit1, "FileExit1"},
+        {MnCmd, "MnCmd"},
+        {MnConfig, "MnConfig"},
+        {MnSetConfig, "MnSetConfig"},
+        {MnSetCOMPort, "MnSetCOMPort"},
+        {MnOpenClose, "MnOpenClose"},
+        {Open1, "Open1"},
+        {Clsoe1, "Clsoe1"},
+        {Rom1, "Rom1"},
+        {Boot1, "Boot1"},
+        {MnInit, "MnInit"},
+        {MngetInitData, "MngetInitData"},
+        {mnSetFactInit, "mnSetFactInit"},
+        {MnGetPower, "MnGetPower"},
+        {MnFarm, "MnFarm"},
+        {MnUpdate, "MnUpdate"},
+        {MnHelp, "MnHelp"},
+        {HelpAbout1, "HelpAbout1"},
+    };
+    for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+    // Menus are windows of their own and do not take the window's font.
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setFont(font());
+}
+
+void TRXProgAppForm::BuildPopupMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->setFont(font());
+    MnClear = PopupMenu1->addAction(U("クリア"));
+    MnClear->setObjectName(QStringLiteral("MnClear"));
+    MnClear->setShortcut(QKeySequence(Qt::Key_F4));
+    MnProgram = PopupMenu1->addAction(U("書込"));
+    MnProgram->setObjectName(QStringLiteral("MnProgram"));
+    MnProgram->setShortcut(QKeySequence(Qt::Key_F9));
+    MnProgram->setStatusTip(U(kUpdateHint));
+    // The shortcuts work wherever the focus is in the window, not only while
+    // the pop-up is open.
+    addAction(MnClear);
+    addAction(MnProgram);
+
+    for (QWidget* area : {static_cast<QWidget*>(this), static_cast<QWidget*>(SPTMemo)}) {
+        area->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(area, &QWidget::customContextMenuRequested, this,
+                [this, area](const QPoint& at) { PopupMenu1->popup(area->mapToGlobal(at)); });
+    }
+}
+
+void TRXProgAppForm::ConnectHandlers() {
+    connect(FileExit1, &QAction::triggered, this, &TRXProgAppForm::FileExit1Execute);
+    connect(Open1, &QAction::triggered, this, &TRXProgAppForm::Open1Click);
+    connect(Clsoe1, &QAction::triggered, this, &TRXProgAppForm::Clsoe1Click);
+    connect(MnClear, &QAction::triggered, this, &TRXProgAppForm::MnClearClick);
+    for (QAction* update : {TB_Write, MnUpdate, MnProgram}) {
+        connect(update, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
+    }
+    connect(HelpAbout1, &QAction::triggered, this, &TRXProgAppForm::HelpAbout1Execute);
+}
+
+void TRXProgAppForm::CreateController() {
+    FlashWrRXCont = new TFlashWrRXCont(this, SPTMemo, Option);
+    FlashWrRXCont->log.flags() = log.flags();
+    FlashWrRXCont->link.setMessageBox([this](const QString& text) {
+        ShowFormMessage(
+            {QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok});
+    });
+}
+
+void TRXProgAppForm::LoadEmbeddedImage() {
+    FlashWrRXCont->image.Seek(0);
+    FlashWrRXCont->image.LoadEmbedded(LoadResource(kHexData1));
+}
+
+void TRXProgAppForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // FormShow runs once the window is on the screen, as the detection's
+    // dialogs open over it.
+    QMetaObject::invokeMethod(this, &TRXProgAppForm::FormShow, Qt::QueuedConnection);
+}
+
+void TRXProgAppForm::FormShow() {
+    if (FlashWrRXCont == nullptr) return;  // closed before it was ever shown
+    QCoreApplication::processEvents();
+    raise();
+    activateWindow();
+    setWindowTitle(U(kShowCaption));
+    if (startupDetection_) UsingController([this] { startupDetection_(*this); });
+}
+
+void TRXProgAppForm::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    event->accept();
+}
+
+void TRXProgAppForm::FormCloseQuery() {
+    if (FlashWrRXCont != nullptr) {
+        // The closing may come from inside work on the controller (the
+        // detection closes the window when its port dialog is cancelled):
+        // the port closes now, the object goes when that work has returned.
+        FlashWrRXCont->link.ClosePort();
+        retiredController_ = FlashWrRXCont;
+        FlashWrRXCont = nullptr;
+        if (controllerInUse_ == 0) DeleteRetiredController();
+    }
+    RingSound.clear();
+    AlarmSound.clear();
+}
+
+void TRXProgAppForm::UsingController(const std::function<void()>& work) {
+    struct InUse {
+        TRXProgAppForm& form;
+        explicit InUse(TRXProgAppForm& f) : form(f) { ++form.controllerInUse_; }
+        ~InUse() {
+            if (--form.controllerInUse_ == 0) form.DeleteRetiredController();
+        }
+    } inUse(*this);
+    work();
+}
+
+void TRXProgAppForm::DeleteRetiredController() {
+    delete retiredController_;
+    retiredController_ = nullptr;
+}
+
+void TRXProgAppForm::FileExit1Execute() { close(); }
+
+void TRXProgAppForm::Open1Click() {
+    if (FlashWrRXCont == nullptr) return;
+    SerialLink& link = FlashWrRXCont->link;
+    link.CommX1.setStandardBaudRate(kOpenBitRate);
+    const int ok = link.OpenPort(Option.Port);
+    link.ClearRxBuffer();
+    AddLog(QStringLiteral("Open ") + link.CommX1.port() +
+               (ok ? QStringLiteral(" : OK") : QStringLiteral(" : NG")),
+           1);
+}
+
+void TRXProgAppForm::Clsoe1Click() {
+    if (FlashWrRXCont == nullptr) return;
+    FlashWrRXCont->link.ClosePort();
+    AddLog(QStringLiteral("Clse COM Port"), 1);
+}
+
+void TRXProgAppForm::MnClearClick() { SPTMemo->clear(); }
+
+void TRXProgAppForm::TB_WriteClick() {
+    if (FlashWrRXCont == nullptr) return;
+    if (FlashWrRXCont->RWReady == 1) {
+        RunUpdate();
+    } else {
+        ShowRWError();
+    }
+}
+
+void TRXProgAppForm::RunUpdate() {
+    if (updateRun_) UsingController([this] { updateRun_(*this); });
+}
+
+void TRXProgAppForm::ShowRWError() {
+    if (FlashWrRXCont == nullptr) return;
+    ShowFormMessage(
+        {QMessageBox::Critical, U("エラー"), FlashWrRXCont->RWErrorText, QMessageBox::Yes});
+}
+
+void TRXProgAppForm::HelpAbout1Execute() {
+    if (TAboutBox* box = TAboutBox::Instance()) box->exec();
+}
+
+void TRXProgAppForm::ShowFormMessage(const FormMessage& message) {
+    if (messageBoxHook_) {
+        messageBoxHook_(message);
+        return;
+    }
+    QMessageBox box(message.icon, message.caption, message.text, message.button, this);
+    box.exec();
+}
+
+void TRXProgAppForm::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TRXProgAppForm::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    WMDropFiles(paths);
+}
+
+void TRXProgAppForm::WMDropFiles(const QStringList& paths) {
+    raise();
+    activateWindow();
+    if (paths.isEmpty() || FlashWrRXCont == nullptr) return;
+    TFlashWrRXCont* cont = FlashWrRXCont;
+    RomImageFiles files(
+        cont->image, [cont] { return cont->Cpu; }, cont->log,
+        [this](const QString& text) {
+            ShowFormMessage({QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                             QMessageBox::Ok});
+        });
+    try {
+        files.DropFiles(paths);
+    } catch (const ImageFileError& error) {
+        ShowFormMessage({QMessageBox::Critical, QApplication::applicationDisplayName(),
+                         error.text(), QMessageBox::Ok});
+    }
+}

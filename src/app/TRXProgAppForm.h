@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "app/FormMessage.h"
+#include "core/Log.h"
+#include "core/OptionData.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStatusBar;
+class QToolBar;
+class LogMemoEdit;
+class TFlashWrRXCont;
+
+// The main window. It owns the settings, the two sounds and the controller
+// TFlashWrRXCont, which does all the work on the R/W; the window offers the
+// commands, shows the progress and the log.
+class TRXProgAppForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    // The caption the window carries from its first showing on.
+    static constexpr const char* kShowCaption = "ファームウェアアップデート for NVQ-HX08(V1.10)";
+    // The caption of its design, shown until then.
+    static constexpr const char* kDesignCaption = "ファームウェアアップデート";
+
+    // The start-up detection of the R/W: runs once, when the window is first
+    // shown, after the caption is set. It shows the port dialog, searches the
+    // R/W (SelectPortAtStartup) and records the verdict (FinishRWDetection)
+    // in the controller's RWReady and RWErrorText. When the user cancels the
+    // port dialog it closes the window: FlashWrRXCont is then null, and the
+    // detection must not go on to FinishRWDetection.
+    using StartupDetection = std::function<void(TRXProgAppForm& form)>;
+    // The update run (RunUpdate): starts once the controller's RWReady is 1.
+    using UpdateRun = std::function<void(TRXProgAppForm& form)>;
+    // Shows a message box and returns when it is closed (a test may take the
+    // box instead of showing it).
+    using MessageBoxHook = std::function<void(const FormMessage& message)>;
+
+    explicit TRXProgAppForm(QWidget* parent = nullptr);
+    ~TRXProgAppForm() override;
+
+    // Empty by default: nothing is searched and RWReady stays 0, so the
+    // update command answers with ShowRWError.
+    void setStartupDetection(StartupDetection detection) {
+        startupDetection_ = std::move(detection);
+    }
+    // Empty by default: the update command then does nothing once RWReady is 1.
+    void setUpdateRun(UpdateRun run) { updateRun_ = std::move(run); }
+    void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
+
+    // The window's log: its own copy of the display flags over SPTMemo.
+    void AddLog(const QString& text, int force) { log.AddLog(text, force); }
+
+    // Handlers.
+    void FormShow();
+    void FormCloseQuery();
+    void FileExit1Execute();
+    void Open1Click();
+    void Clsoe1Click();
+    void MnClearClick();
+    void TB_WriteClick();
+    void HelpAbout1Execute();
+    // Files dropped on the window: the first one replaces the firmware image.
+    void WMDropFiles(const QStringList& paths);
+
+    // The update run behind TB_Write, "アップデート" and "書込".
+    void RunUpdate();
+    // The detection's refusal: RWErrorText in an error box with one Yes button.
+    void ShowRWError();
+    // Every message box of the window goes through here.
+    void ShowFormMessage(const FormMessage& message);
+
+    // Runs work that waits on the controller (the detection, the update run,
+    // a command that lets the message queue run). A close that comes in
+    // meanwhile closes the port at once but frees the controller only when
+    // the outermost such work has returned, so the work never runs on a
+    // freed object.
+    void UsingController(const std::function<void()>& work);
+
+    // Settings: in memory only, the defaults at every start.
+    OPTION_DATA Option;
+    MainSettings Settings;
+    Log log;  // log.flags(): fDispDebugInfo, fDispTxInfo, fDispRecInfo
+
+    // The WAVE images of "Sound_ring5" (success) and "Sound_alarm1" (failure).
+    QByteArray RingSound;
+    QByteArray AlarmSound;
+
+    // The controller, from construction until the window closes.
+    TFlashWrRXCont* FlashWrRXCont = nullptr;
+
+    // Controls.
+    QToolBar* ToolBar1 = nullptr;
+    QAction* TB_Write = nullptr;
+    QLabel* STAddr = nullptr;
+    QAction* STAddrItem = nullptr;  // STAddr's place in the tool bar (its visibility)
+    QLabel* STTitle = nullptr;
+    QProgressBar* CGauge1 = nullptr;
+    LogMemoEdit* SPTMemo = nullptr;
+    QStatusBar* StatusBar = nullptr;
+
+    // Main menu.
+    QMenu* MnFile = nullptr;
+    QAction* FileExit1 = nullptr;
+    QMenu* MnCmd = nullptr;
+    QMenu* MnConfig = nullptr;
+    QAction* MnSetConfig = nullptr;
+    QAction* MnSetCOMPort = nullptr;
+    QMenu* MnOpenClose = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Clsoe1 = nullptr;
+    QAction* Rom1 = nullptr;
+    QAction* Boot1 = nullptr;
+    QAction* MnInit = nullptr;
+    QAction* MngetInitData = nullptr;
+    QAction* mnSetFactInit = nullptr;
+    QAction* MnGetPower = nullptr;
+    QMenu* MnFarm = nullptr;
+    QAction* MnUpdate = nullptr;
+    QMenu* MnHelp = nullptr;
+    QAction* HelpAbout1 = nullptr;
+
+    // Pop-up menu of the window and of the memo.
+    QMenu* PopupMenu1 = nullptr;
+    QAction* MnClear = nullptr;
+    QAction* MnProgram = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildMainMenu();
+    void BuildPopupMenu();
+    void ConnectHandlers();
+    void CreateController();
+    void LoadEmbeddedImage();
+
+    void DeleteRetiredController();
+
+    StartupDetection startupDetection_;
+    UpdateRun updateRun_;
+    MessageBoxHook messageBoxHook_;
+    bool shown_ = false;
+    int controllerInUse_ = 0;  // depth of UsingController
+    // The controller the closing took away while work was still using it.
+    TFlashWrRXCont* retiredController_ = nullptr;
+};

@@ -1,0 +1,27 @@
+// nvq-hx08: the firmware update tool's window. Creates the main window and
+// the version dialog and runs the message loop until the window closes.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+#include "app/TRXProgAppForm.h"
+#include "dialogs/TAboutBox.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("nvq-hx08"));
+    QApplication::setApplicationVersion(GetProductVersion());
+    try {
+        TRXProgAppForm RXProgAppForm;
+        TAboutBox AboutBox;
+        RXProgAppForm.show();
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        // A malformed access code in the environment, or a broken build
+        // without its resources: nothing can run.
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+}
