@@ -1,0 +1,195 @@
+#include "detect/RWDetection.h"
+
+#include <cstring>
+#include <exception>
+
+#include "controller/TFlashWrRXCont.h"
+#include "serial/PortNames.h"
+#include "serial/TEnumCom.h"
+
+namespace {
+
+const QString kPortDialogCaption = QStringLiteral("シリアルポートのオープン");
+const QStringList kWriteSpeeds = {"9600bps", "19.2kbps", "38.4kbps", "57.6kbps", "115.2kbps"};
+const QString kReWriteLine = QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。");
+const QString kUnsupportedModel =
+    QStringLiteral("対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。");
+const QString kNotFound = QStringLiteral("R/Wモジュールが見つかりませんでした。");
+const QString kCheckConnection = QStringLiteral("R/Wの接続を確認してください。");
+
+// The hidden port speed group: its items and the rates they stand for.
+constexpr int32_t kPortSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+constexpr int kDefaultPortSpeedIndex = 1;  // 19200
+
+int PortSpeedIndexOf(int32_t rate) {
+    if (rate == 19200) return kDefaultPortSpeedIndex;
+    for (int i = 0; i < 5; ++i) {
+        if (kPortSpeeds[i] == rate) return i;
+    }
+    return kDefaultPortSpeedIndex;
+}
+
+int32_t RateOfPortSpeedIndex(int index) { return index >= 0 && index < 4 ? kPortSpeeds[index] : 115200; }
+
+// An entry that reads exactly "0" stands for COM1.
+int PortNumberOfEntry(const QString& text) { return text == QLatin1String("0") ? 1 : PortNumberOf(text); }
+
+// Clears the status bar and closes the waiting dialog however the search ends.
+class WaitingDialog {
+public:
+    explicit WaitingDialog(DetectionView& view) : view_(view) {
+        view_.OpenWaitingDialog(QString::fromUtf8(RWDetection::kWaitCaption), QString::fromUtf8(RWDetection::kWaitMessage));
+    }
+    ~WaitingDialog() { view_.CloseWaitingDialog(); }
+
+private:
+    DetectionView& view_;
+};
+
+}  // namespace
+
+RWDetection::RWDetection(TFlashWrRXCont& cont, OPTION_DATA& windowOption, DetectionView& view)
+    : cont_(cont), windowOption_(windowOption), view_(view) {}
+
+int RWDetection::SelectPortAtStartup(int32_t bpsMode) {
+    PortDialogSetup setup;
+    setup.caption = kPortDialogCaption;
+    setup.writeSpeeds = kWriteSpeeds;
+    setup.writeSpeedIndex = bpsMode;
+    GetSerialCommList(setup.ports);
+    if (!setup.ports.isEmpty()) {
+        // A plain substring test: COM1 also matches COM10.
+        const QString wanted = QStringLiteral("COM") + QString::number(cont_.Option.Port);
+        setup.selectedPort = 0;
+        for (int i = 0; i < setup.ports.size(); ++i) {
+            if (setup.ports[i].contains(wanted)) {
+                setup.selectedPort = i;
+                break;
+            }
+        }
+    }
+    setup.portSpeedIndex = PortSpeedIndexOf(cont_.Option.BaudRate);
+
+    const PortDialogChoice choice = view_.RunPortDialog(setup);
+    if (!choice.opened) {
+        cancelled_ = true;
+        view_.CloseMainWindow();
+        return 0;
+    }
+
+    if (cont_.ReWriteMode == 1) {
+        cont_.AddLog(kReWriteLine, 1);
+        const int selected = choice.selectedPort >= 0 ? choice.selectedPort : 0;
+        // No R/W frame is sent: after a failed update its firmware may not
+        // answer. Without a port there is nothing to open.
+        if (selected < choice.ports.size()) {
+            try {
+                cont_.Option.Port = PortNumberOfEntry(choice.ports[selected]);
+                cont_.Option.BaudRate = RateOfPortSpeedIndex(choice.portSpeedIndex);
+                ApplyLinkSettings(cont_.Option.BaudRate);
+                cont_.link.OpenPort(cont_.Option.Port);
+            } catch (const PortNameConversionError&) {
+                // An entry without a port number opens nothing.
+            }
+        }
+        return 0;
+    }
+
+    cont_.link.CommX1.setParity(cont_.Option.ParityBits);
+    cont_.link.CommX1.setFlowControl(cont_.Option.FlowCont);
+    if (choice.autoCheck) return ScanPortsForRW(choice.ports);
+    // "Open" with an empty list finds nothing.
+    if (choice.selectedPort < 0 || choice.selectedPort >= choice.ports.size()) return 0;
+    return ScanOnePortForRW(choice.ports[choice.selectedPort]);
+}
+
+void RWDetection::ApplyLinkSettings(int32_t rate) {
+    cont_.link.CommX1.setStandardBaudRate(rate);
+    cont_.link.CommX1.setParity(cont_.Option.ParityBits);
+    cont_.link.CommX1.setFlowControl(cont_.Option.FlowCont);
+}
+
+int RWDetection::Attempt(int port, int32_t rate, const QString& label) {
+    cont_.Option.BaudRate = rate;
+    view_.SetWaitingMessage(label);
+    ApplyLinkSettings(rate);
+    if (!cont_.link.OpenPort(port)) return 0;
+    return cont_.rw.ProbeRomVersion();
+}
+
+int RWDetection::ScanPortsForRW(const QStringList& ports) {
+    WaitingDialog waiting(view_);
+    try {
+        for (const QString& entry : ports) {
+            view_.ProcessEvents();
+            const int port = PortNumberOfEntry(entry);
+            const QString base = QStringLiteral("Check PORT:") + QString::number(port);
+            cont_.AddLog(base, 0);
+            for (const RateStep& step : kScanPortsRates) {
+                if (Attempt(port, step.rate, base + QLatin1String(step.label))) return Found(true);
+            }
+        }
+    } catch (const std::exception&) {
+        // An entry without a port number ends the search.
+    }
+    return 0;
+}
+
+int RWDetection::ScanOnePortForRW(const QString& portText) {
+    WaitingDialog waiting(view_);
+    view_.ProcessEvents();
+    try {
+        const int port = PortNumberOfEntry(portText);
+        const QString base = QStringLiteral("Check PORT:") + QString::number(port);
+        cont_.AddLog(base, 0);
+        for (const RateStep& step : kScanOnePortRates) {
+            view_.ProcessEvents();
+            if (Attempt(port, step.rate, base + QLatin1String(step.label))) return Found(false);
+        }
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
+
+int RWDetection::Found(bool fromScanPorts) {
+    cont_.Option.Port = PortNumberOf(cont_.link.CommX1.port());
+    cont_.Option.BaudRate = cont_.link.CommX1.baudRate();
+    windowOption_ = cont_.Option;
+    cont_.AddLog(fromScanPorts ? QStringLiteral("Find R/W") : QStringLiteral("Find R/W "), 1);
+    cont_.AddLog(QStringLiteral("PORT   : ") + QString::number(cont_.Option.Port), 1);
+    cont_.AddLog(QStringLiteral("Speed  : ") + QString::number(cont_.Option.BaudRate), 1);
+    return 1;
+}
+
+bool RWDetection::CheckModelName(bool logResult) {
+    if (!cont_.rw.GetModelName(logResult)) return false;
+    const size_t length = strnlen(cont_.rw.ModelName.data(), cont_.rw.ModelName.size());
+    return std::memcmp(cont_.rw.ModelName.data(), SupportedModel, std::min(length, sizeof SupportedModel - 1)) == 0;
+}
+
+void RWDetection::ShowRWError() { view_.ShowRWError(cont_.RWErrorText); }
+
+bool RWDetection::FinishRWDetection(int found) {
+    bool result = true;
+    if (cont_.ReWriteMode == 1) {
+        cont_.RWReady = 1;
+        cont_.RWErrorText.clear();
+    } else if (found == 1) {
+        if (CheckModelName(true)) {
+            cont_.RWReady = 1;
+        } else {
+            cont_.RWErrorText = kUnsupportedModel;
+            cont_.RWReady = 0;
+            ShowRWError();
+        }
+    } else {
+        cont_.RWReady = 0;
+        view_.SetUpdateCommandsEnabled(false);
+        cont_.RWErrorText = kNotFound;
+        cont_.AddLog(cont_.RWErrorText, 1);
+        cont_.AddLog(kCheckConnection, 1);
+        result = false;
+    }
+    cont_.AddLog(QString(), 0);
+    return result;
+}
