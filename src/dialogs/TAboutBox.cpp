@@ -25,7 +25,7 @@ constexpr int kFontPixels = 12;
 
 constexpr const char* kDesignCaption = "ﾊﾞｰｼﾞｮﾝ情報";
 constexpr const char* kDesignVersion = "KMXUpdate     Version　１．０";
-constexpr const char* kCopyrightText = "Copyright (C) NVQ-HX08 Update Tool Developers";
+constexpr const char* kCopyrightText = "Copyright (C) NVQ-HX08 Update Tool Team";
 
 QLabel* LabelAt(QWidget* parent, const QPoint& at, const QString& text) {
     auto* label = new QLabel(text, parent);

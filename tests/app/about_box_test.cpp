@@ -36,6 +36,11 @@ TEST(AboutBox, ShowsTheBuildsProductVersion) {
     EXPECT_FALSE(box.Comments->isVisibleTo(&box));
     EXPECT_TRUE(box.OKButton->isDefault());
     EXPECT_EQ(box.size(), QSize(334, 176));
+    // Every text fits inside the panel in the fonts it resolves to.
+    for (const QLabel* label : box.Panel1->findChildren<QLabel*>()) {
+        EXPECT_LE(label->geometry().right(), box.Panel1->contentsRect().right())
+            << label->text().toStdString();
+    }
 }
 
 TEST_P(AboutBoxVersion, LineIsThePrefixAndTheVersion) {
