@@ -16,6 +16,29 @@ namespace {
 
 constexpr std::size_t kSizePosition = 1;
 constexpr std::size_t kDataPosition = 2;
+
+// Field positions of the frames that carry more than one field.
+namespace newbitrate {
+constexpr std::size_t kRate = 2;       // bit rate ÷ 100, 2 bytes
+constexpr std::size_t kFrequency = 4;  // input frequency × 100, 2 bytes
+constexpr std::size_t kRatioCount = 6;
+constexpr std::size_t kRatios = 7;
+}  // namespace newbitrate
+namespace programming {
+constexpr std::size_t kAddress = 1;  // 4 bytes
+constexpr std::size_t kData = 5;
+}  // namespace programming
+namespace memoryread {
+constexpr std::size_t kArea = 2;
+constexpr std::size_t kAddress = 3;  // 4 bytes
+constexpr std::size_t kLength = 7;   // 4 bytes
+}  // namespace memoryread
+namespace lockbit {
+constexpr std::size_t kArea = 2;
+constexpr std::size_t kAddress = 3;  // bits 23..16, 15..8, 7..0
+}  // namespace lockbit
+constexpr std::size_t kDeviceCodeLength = 4;
+constexpr std::size_t kAddressLength = 4;
 // Divisors of a serial interface's bit-rate generator: 16 or 32 clocks per
 // bit (double-speed selection), times 1, 4, 16 or 64 (clock prescaler).
 constexpr std::array<unsigned, 8> kBitRateDivisors{16, 32, 64, 128, 256, 512, 1024, 2048};
@@ -368,7 +391,7 @@ BootReply BootProgram::inquiry(std::uint8_t code) {
 }
 
 BootReply BootProgram::selectDevice(std::span<const std::uint8_t> frame) {
-    const auto sent = frame.subspan(kDataPosition, 4);
+    const auto sent = frame.subspan(kDataPosition, kDeviceCodeLength);
     if (!std::equal(sent.begin(), sent.end(), profile_.deviceCode.begin(),
                     profile_.deviceCode.end()))
         return error(kDeviceSelect, kDeviceCodeError);
@@ -398,10 +421,12 @@ bool BootProgram::bitRateAchievable(double peripheralClockHz, std::uint32_t bitR
 }
 
 BootReply BootProgram::selectNewBitRate(std::span<const std::uint8_t> frame) {
-    const std::uint32_t bitRate = std::uint32_t{bigEndian16(frame.subspan(2, 2))} * kBitRateUnit;
-    const std::uint16_t inputFrequency = bigEndian16(frame.subspan(4, 2));
-    const std::size_t ratioCount = frame[6];
-    const std::span<const std::uint8_t> ratios = frame.subspan(7, 2);
+    const std::uint32_t bitRate =
+        std::uint32_t{bigEndian16(frame.subspan(newbitrate::kRate, 2))} * kBitRateUnit;
+    const std::uint16_t inputFrequency = bigEndian16(frame.subspan(newbitrate::kFrequency, 2));
+    const std::size_t ratioCount = frame[newbitrate::kRatioCount];
+    const std::span<const std::uint8_t> ratios =
+        frame.subspan(newbitrate::kRatios, frame.size() - 1 - newbitrate::kRatios);
 
     if (profile_.usesInputFrequency && (inputFrequency < profile_.inputFrequency.min ||
                                         inputFrequency > profile_.inputFrequency.max))
@@ -455,13 +480,14 @@ BootReply BootProgram::checkIdCode(std::span<const std::uint8_t> frame) {
 }
 
 BootReply BootProgram::program(std::span<const std::uint8_t> frame) {
-    const std::uint32_t address = bigEndian32(frame.subspan(1, 4));
+    const std::uint32_t address = bigEndian32(frame.subspan(programming::kAddress, kAddressLength));
     if (address == kEndAddress) {
         status_ = kAwaitProgEraseCommand;
         return ack();
     }
     if (address % kProgramUnit != 0) return error(kProgram, kAddressError);
-    switch (flash_.program(programArea_, address, frame.subspan(5, kProgramUnit))) {
+    switch (
+        flash_.program(programArea_, address, frame.subspan(programming::kData, kProgramUnit))) {
         case FlashMemory::Outcome::Done:
             return ack(kAck, profile_.programTime);
         case FlashMemory::Outcome::AddressError:
@@ -491,7 +517,7 @@ BootReply BootProgram::eraseBlock(std::span<const std::uint8_t> frame) {
 }
 
 BootReply BootProgram::eraseBlockAt(std::span<const std::uint8_t> frame) {
-    const std::uint32_t address = bigEndian32(frame.subspan(kDataPosition, 4));
+    const std::uint32_t address = bigEndian32(frame.subspan(kDataPosition, kAddressLength));
     if (address == kEndAddress) {
         status_ = kAwaitProgEraseCommand;
         return ack();
@@ -502,9 +528,9 @@ BootReply BootProgram::eraseBlockAt(std::span<const std::uint8_t> frame) {
 }
 
 BootReply BootProgram::readMemory(std::span<const std::uint8_t> frame) {
-    const std::uint8_t area = frame[kDataPosition];
-    const std::uint32_t address = bigEndian32(frame.subspan(3, 4));
-    const std::uint32_t length = bigEndian32(frame.subspan(7, 4));
+    const std::uint8_t area = frame[memoryread::kArea];
+    const std::uint32_t address = bigEndian32(frame.subspan(memoryread::kAddress, kAddressLength));
+    const std::uint32_t length = bigEndian32(frame.subspan(memoryread::kLength, kAddressLength));
     if (length == 0) return error(kMemoryRead, kDataLengthError);
     const std::optional<FlashArea> found = flash_.areaOf(address, length);
     const bool areaMatches =
@@ -535,9 +561,10 @@ BootReply BootProgram::blankCheck(std::uint8_t code, FlashArea area) {
 
 BootReply BootProgram::lockBit(std::span<const std::uint8_t> frame) {
     const std::uint8_t code = frame[0];
-    if (frame[kDataPosition] != kUserAreaSelector) return error(code, kAddressError);
-    const std::uint32_t address = kLockBitAddressBase | (std::uint32_t{frame[3]} << 16) |
-                                  (std::uint32_t{frame[4]} << 8) | frame[5];
+    if (frame[lockbit::kArea] != kUserAreaSelector) return error(code, kAddressError);
+    const auto a = frame.subspan(lockbit::kAddress, 3);
+    const std::uint32_t address =
+        kLockBitAddressBase | (std::uint32_t{a[0]} << 16) | (std::uint32_t{a[1]} << 8) | a[2];
     const FlashBlock* block = profile_.blockAt(address);
     if (block == nullptr) return error(code, kAddressError);
     if (code == kReadLockBit) return ack(flash_.locked(*block) ? kLocked : kUnlocked);

@@ -13,6 +13,8 @@ constexpr std::uint8_t kAddress = 0x00;
 constexpr std::size_t kLenPosition = 3;
 constexpr std::size_t kDataPosition = 4;
 constexpr std::size_t kStatusPosition = 2;
+constexpr std::size_t kAddressPosition = 1;
+constexpr std::size_t kLetterPosition = 2;  // in the host's frames
 
 enum SubCommand : std::uint8_t {
     kRomVersion = 0x90,
@@ -60,7 +62,7 @@ RwFirmware::RwFirmware(Settings settings, RwEeprom& eeprom)
     : settings_(std::move(settings)), eeprom_(eeprom) {}
 
 RwFirmware::Check RwFirmware::check(std::span<const std::uint8_t> frame) {
-    if (frame[1] != kAddress) return Check::OtherAddress;
+    if (frame[kAddressPosition] != kAddress) return Check::OtherAddress;
     const std::size_t etx = frame.size() - 3;
     if (rwFrameSum(frame.first(etx + 1)) != frame[etx + 1]) return Check::WrongSum;
     return Check::Good;
@@ -76,7 +78,7 @@ void RwFirmware::replaceStatus(std::vector<std::uint8_t>& answer, std::uint8_t s
 RwReply RwFirmware::handle(std::span<const std::uint8_t> frame, bool carryOut) {
     const std::size_t len = frame[kLenPosition];
     if (len == 0) return refusal(kUnknownCommand, 0x00);
-    const std::uint8_t letter = frame[2];
+    const std::uint8_t letter = frame[kLetterPosition];
     echo_ = frame[kDataPosition];
     const std::span<const std::uint8_t> params = frame.subspan(kDataPosition + 1, len - 1);
 
