@@ -1,6 +1,8 @@
 // The R/W firmware of the simulated R/W, spoken to over the pty.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "SimTestSupport.h"
@@ -115,6 +117,38 @@ TEST_F(RwFirmwareTest, GarbageBeforeAFrameIsSkipped) {
     const Bytes v = c.exchange(noisy, 17);
     ASSERT_EQ(v.size(), 17u);
     EXPECT_EQ(text(v, 5, 9), "V01.05.00");
+}
+
+TEST_F(RwFirmwareTest, StaleFragmentIsGivenUpAfterAPause) {
+    // A fragment whose LEN promises 262 bytes would swallow the next frame;
+    // after a pause of more than 500 ms the device gives it up.
+    c.send({0x02, 0x00, 0x4F, 0xFF});
+    EXPECT_TRUE(c.drain(milliseconds{700}).empty());
+    EXPECT_EQ(c.exchange(kRomVersionFrame, 17).size(), 17u);
+}
+
+TEST(RwFirmwareImage, ImageFileGivesTheFlashAndTheRomVersion) {
+    const Bytes image = newFirmwareImage("V03.01.02");
+    const std::string path = testing::TempDir() + "nvq_sim_image.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()),
+                  static_cast<std::streamsize>(image.size()));
+    }
+    auto o = options(Flavour::Rx630);
+    o.initialFlash = nvqsim::InitialFlash::ImageFile;
+    o.imagePath = path;
+    SimSession s(o);
+    EXPECT_EQ(s.sim->readFlash(kImageStart, kImageSize), image);
+    const Bytes v = s.client->exchange(kRomVersionFrame, 17);
+    ASSERT_EQ(v.size(), 17u);
+    EXPECT_EQ(text(v, 5, 9), "V03.01.02");
+
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), 1000);
+    }
+    EXPECT_THROW(nvqsim::Simulator{o}, std::runtime_error) << "not 262,144 bytes";
 }
 
 TEST(RwFirmwareRate, ListensAtItsConfiguredRate) {
