@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -155,6 +156,15 @@ TEST_F(WindowTest, ControlsAsBuilt) {
     for (const auto& [have, want] : shortcuts)
         EXPECT_EQ(have, want) << want.toString().toStdString();
     EXPECT_EQ(Captions(form->PopupMenu1), (QStringList{U("クリア"), U("書込")}));
+
+    // The status bar shows the hint of the item under the mouse.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->menuBar()->setActiveAction(form->MnFarm->menuAction());
+    ASSERT_TRUE(Eventually([&] { return form->MnFarm->isVisible(); }));
+    form->MnFarm->setActiveAction(form->MnUpdate);
+    EXPECT_EQ(form->StatusBar->currentMessage(), U("ファームアップデート"));
+    form->MnFarm->close();
 }
 
 TEST_F(WindowTest, SettingsStartAtTheirDefaults) {
@@ -396,7 +406,8 @@ TEST_F(WindowPort, ClosingFreesTheControllerAndClosesItsPort) {
     ASSERT_EQ(OpenDescriptorsOn(pty.slavePath()), 2);
     QPointer<TFlashWrRXCont> cont = form->FlashWrRXCont;
     form->show();
-    EXPECT_TRUE(form->close());
+    form->FileExit1->trigger();
+    EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->FlashWrRXCont, nullptr);
     EXPECT_EQ(OpenDescriptorsOn(pty.slavePath()), 1);
     EXPECT_TRUE(form->RingSound.isEmpty());
