@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The command line of the headless front end.
+struct CliOptions {
+    QString port;        // COM name or device path; empty with --auto-check
+    bool autoCheck = false;
+    bool rewrite = false;
+    QString image;       // .HEX/.MOT loaded before the run
+    bool debug = false;  // fDispDebugInfo
+    bool tx = false;     // fDispTxInfo
+    bool rx = false;     // fDispRecInfo
+    bool help = false;
+
+    // nullopt with *error set on a usage error.
+    static std::optional<CliOptions> Parse(const QStringList& arguments, QString* error);
+    static QString Usage();
+};
