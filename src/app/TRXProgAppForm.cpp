@@ -230,7 +230,8 @@ void TRXProgAppForm::ConnectHandlers() {
 void TRXProgAppForm::CreateController() {
     FlashWrRXCont = new TFlashWrRXCont(this, SPTMemo, Option);
     FlashWrRXCont->log.flags() = log.flags();
-    FlashWrRXCont->link.setMessageBox([this](const QString& text) {
+    // The port's open failure and the range message of a firmware file.
+    FlashWrRXCont->SetMessageBox([this](const QString& text) {
         ShowFormMessage(
             {QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok});
     });
@@ -343,7 +344,10 @@ void TRXProgAppForm::ShowFormMessage(const FormMessage& message) {
         messageBoxHook_(message);
         return;
     }
-    QMessageBox box(message.icon, message.caption, message.text, message.button, this);
+    // While the window is disabled (an update run) a box it owned would be
+    // disabled with it: such a box stands on its own.
+    QMessageBox box(message.icon, message.caption, message.text, message.button,
+                    isEnabled() ? this : nullptr);
     box.exec();
 }
 
@@ -367,15 +371,8 @@ void TRXProgAppForm::WMDropFiles(const QStringList& paths) {
     raise();
     activateWindow();
     if (paths.isEmpty() || FlashWrRXCont == nullptr) return;
-    TFlashWrRXCont* cont = FlashWrRXCont;
-    RomImageFiles files(
-        cont->image, [cont] { return cont->Cpu; }, cont->log,
-        [this](const QString& text) {
-            ShowFormMessage({QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                             QMessageBox::Ok});
-        });
     try {
-        files.DropFiles(paths);
+        FlashWrRXCont->files.DropFiles(paths);
     } catch (const ImageFileError& error) {
         ShowFormMessage({QMessageBox::Critical, QApplication::applicationDisplayName(),
                          error.text(), QMessageBox::Ok});

@@ -84,6 +84,9 @@ class TRXProgAppForm : public QMainWindow {
     // freed object.
     void UsingController(const std::function<void()>& work);
 
+    // The step at which the last update run failed (0: none).
+    int32_t FailStage = 0;
+
     // Settings: in memory only, the defaults at every start.
     OPTION_DATA Option;
     MainSettings Settings;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "app/MainWindowView.h"
 #include "app/TRXProgAppForm.h"
 #include "dialogs/TAboutBox.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(GetProductVersion());
     try {
         TRXProgAppForm RXProgAppForm;
+        MainWindowView::Install(RXProgAppForm);
         TAboutBox AboutBox;
         RXProgAppForm.show();
         return QApplication::exec();

@@ -1,0 +1,186 @@
+#include "app/MainWindowView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "app/TRXProgAppForm.h"
+#include "app/UpdateSounds.h"
+#include "controller/TFlashWrRXCont.h"
+#include "detect/RWDetection.h"
+#include "dialogs/PortListBox.h"
+#include "dialogs/RadioGroup.h"
+#include "dialogs/TAboutBox.h"
+#include "dialogs/TConfirm1Dlg.h"
+#include "dialogs/TGuage1Dlg.h"
+#include "dialogs/TOpenCom1Dlg.h"
+#include "update/UpdateRun.h"
+
+namespace {
+// Label1 of the result dialog: the step texts, then the verdict.
+constexpr int kStepPoints = 18;
+constexpr int kVerdictPoints = 72;
+}  // namespace
+
+MainWindowView::MainWindowView(TRXProgAppForm& form) : form_(form), sounds_(new UpdateSounds(&form)) {}
+
+MainWindowView::~MainWindowView() = default;
+
+void MainWindowView::Install(TRXProgAppForm& form) {
+    auto view = std::make_shared<MainWindowView>(form);
+    form.setStartupDetection([view](TRXProgAppForm& f) {
+        TFlashWrRXCont* cont = f.FlashWrRXCont;
+        if (cont == nullptr) return;
+        RWDetection detection(*cont, f.Option, *view);
+        const int found = detection.SelectPortAtStartup(f.Option.BpsMode);
+        // "キャンセル" closed the window: the controller is on its way out.
+        if (detection.cancelled() || f.FlashWrRXCont == nullptr) return;
+        detection.FinishRWDetection(found);
+    });
+    form.setUpdateRun([view](TRXProgAppForm& f) {
+        if (f.FlashWrRXCont == nullptr) return;
+        UpdateRun run(*f.FlashWrRXCont, f.log, f.Option, f.Settings, *view);
+        run.RunUpdate();
+        f.FailStage = run.FailStage;
+    });
+}
+
+PortDialogChoice MainWindowView::RunPortDialog(const PortDialogSetup& setup) {
+    PortDialogChoice choice;
+    TFlashWrRXCont* cont = form_.FlashWrRXCont;
+    if (cont == nullptr) return choice;
+    TOpenCom1Dlg dialog(
+        cont->ReWriteMode,
+        [] {
+            if (TAboutBox* box = TAboutBox::Instance()) box->exec();
+        },
+        &form_);
+    dialog.setWindowTitle(setup.caption);
+    dialog.CBAutoCheck->setChecked(false);
+    dialog.CB_WrSpeed->clear();
+    dialog.CB_WrSpeed->addItems(setup.writeSpeeds);
+    dialog.CB_WrSpeed->setCurrentIndex(setup.writeSpeedIndex);
+    dialog.LBComPort->clear();
+    dialog.LBComPort->addItems(setup.ports);
+    if (setup.selectedPort >= 0) {
+        dialog.LBComPort->setCurrentRow(setup.selectedPort);
+        dialog.STComPort->setText(setup.ports.value(setup.selectedPort));
+    }
+    dialog.RGComSpeed->SetItemIndex(setup.portSpeedIndex);
+
+    choice.opened = dialog.exec() == QDialog::Accepted;
+    for (int i = 0; i < dialog.LBComPort->count(); ++i) choice.ports << dialog.LBComPort->item(i)->text();
+    choice.selectedPort = dialog.LBComPort->currentRow();
+    choice.autoCheck = dialog.CBAutoCheck->isChecked();
+    choice.portSpeedIndex = dialog.RGComSpeed->ItemIndex();
+    return choice;
+}
+
+void MainWindowView::CloseMainWindow() { form_.close(); }
+
+void MainWindowView::OpenWaitingDialog(const QString& caption, const QString& message) {
+    waiting_ = std::make_unique<TGuage1Dlg>(&form_);
+    waiting_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    waiting_->show();
+    waiting_->Button1->hide();
+    waiting_->Panel2->hide();
+    waiting_->ProgressBar1->hide();
+    waiting_->setWindowTitle(caption);
+    waiting_->Label1->setText(message);
+    form_.StatusBar->showMessage(message);
+    QCoreApplication::processEvents();
+    waiting_->show();
+    waiting_->raise();
+    waiting_->activateWindow();
+    QCoreApplication::processEvents();
+}
+
+void MainWindowView::SetWaitingMessage(const QString& message) {
+    if (waiting_) waiting_->Label1->setText(message);
+}
+
+void MainWindowView::CloseWaitingDialog() {
+    form_.StatusBar->clearMessage();
+    if (!waiting_) return;
+    waiting_->close();
+    waiting_.reset();
+}
+
+void MainWindowView::SetUpdateCommandsEnabled(bool enabled) {
+    form_.TB_Write->setEnabled(enabled);
+    form_.MnFarm->menuAction()->setEnabled(enabled);
+}
+
+void MainWindowView::ShowRWError(const QString& text) {
+    form_.ShowFormMessage({QMessageBox::Critical, QStringLiteral("エラー"), text, QMessageBox::Yes});
+}
+
+void MainWindowView::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void MainWindowView::SetMainWindowEnabled(bool enabled) { form_.setEnabled(enabled); }
+
+void MainWindowView::SetTitle(const QString& text) { form_.STTitle->setText(text); }
+
+void MainWindowView::SetGauge(int percent) { form_.CGauge1->setValue(percent); }
+
+void MainWindowView::SetAddress(const QString& text) { form_.STAddr->setText(text); }
+
+void MainWindowView::OpenResultDialog() {
+    // A window of its own rather than a child of the main window: the main
+    // window is disabled for the run, and a disabled parent would disable
+    // the dialog with it.
+    confirm_ = std::make_unique<TConfirm1Dlg>(nullptr);
+    confirm_->OKBtn->setEnabled(false);
+    confirm_->Label1->clear();
+    confirm_->Label2->clear();
+    confirm_->setEnabled(false);
+    confirm_->SetLabel1Size(kStepPoints);
+    confirm_->show();
+    confirm_->raise();
+    confirm_->activateWindow();
+}
+
+void MainWindowView::SetResultStep(const QString& label1) {
+    if (confirm_) confirm_->Label1->setText(label1);
+}
+
+void MainWindowView::SetResultNote(const QString& label2) {
+    if (confirm_) confirm_->Label2->setText(label2);
+}
+
+void MainWindowView::ShowVerdict(const QString& label1, bool ok) {
+    if (!confirm_) return;
+    confirm_->SetLabel1Size(kVerdictPoints);
+    confirm_->SetLabel1Color(ok ? Qt::blue : Qt::red);
+    confirm_->Label1->setText(label1);
+}
+
+void MainWindowView::FinishResultDialog() {
+    if (!confirm_) return;
+    confirm_->raise();
+    QCoreApplication::processEvents();
+    confirm_->setEnabled(true);
+    confirm_->OKBtn->setEnabled(true);
+    // The verdict stays until the user has read it.
+    confirm_->WaitForConfirm();
+    confirm_->close();
+    confirm_.reset();
+}
+
+void MainWindowView::ShowWriteError(const QString& text, const QString& caption) {
+    form_.ShowFormMessage({QMessageBox::Critical, caption, text, QMessageBox::Ok});
+}
+
+void MainWindowView::PlaySound(Sound sound) {
+    if (sound == Sound::Ring) {
+        sounds_->PlayRing();
+    } else {
+        sounds_->PlayAlarm();
+    }
+}

@@ -1,0 +1,131 @@
+// The window as a user drives it: the port dialog at start-up finds the
+// simulated R/W, the update button runs the update, the result dialog waits
+// for "確認".
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "app/LogMemoEdit.h"
+#include "app/MainWindowView.h"
+#include "app/TRXProgAppForm.h"
+#include "controller/TFlashWrRXCont.h"
+#include "dialogs/TConfirm1Dlg.h"
+#include "dialogs/PortListBox.h"
+#include "dialogs/TOpenCom1Dlg.h"
+#include "sim/Simulator.h"
+#include "../dialogs/ModalAnswer.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class UpdateWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim = std::make_unique<nvqsim::Simulator>();
+        sim->start();
+        qputenv("NVQ_PORTS_ONLY", "1");
+        qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim->slavePath()));
+        form = std::make_unique<TRXProgAppForm>();
+        form->setMessageBoxHook([this](const FormMessage& m) { boxes << m.text; });
+        form->Settings.ResWaitTime = 300;
+        MainWindowView::Install(*form);
+    }
+
+    QString Memo() const { return form->SPTMemo->toPlainText(); }
+
+    std::unique_ptr<nvqsim::Simulator> sim;
+    std::unique_ptr<TRXProgAppForm> form;
+    QStringList boxes;
+};
+
+TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
+    ModalAnswer<TOpenCom1Dlg> open([](TOpenCom1Dlg* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "シリアルポートのオープン");
+        ASSERT_GE(dialog->LBComPort->count(), 1);
+        EXPECT_TRUE(dialog->LBComPort->item(0)->text().startsWith("COM7("));
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return form->FlashWrRXCont->RWReady == 1; }, 10000)) << Memo().toStdString();
+    EXPECT_TRUE(open.answered());
+    EXPECT_TRUE(Memo().contains("Module : NVQ-H7Z2 "));
+    EXPECT_TRUE(form->TB_Write->isEnabled());
+    EXPECT_EQ(form->windowTitle(), "ファームウェアアップデート for NVQ-HX08(V1.10)");
+
+    // "確認" once the verdict is up: the dialog stays until then.
+    QPointer<TConfirm1Dlg> seen;
+    QString verdict;
+    bool disabledWhileRunning = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<TConfirm1Dlg*>(w);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            seen = dialog;
+            if (!dialog->isEnabled()) disabledWhileRunning = true;
+            if (dialog->isEnabled() && dialog->OKBtn->isEnabled()) {
+                verdict = dialog->Label1->text();
+                QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            }
+        }
+    });
+    poll.start();
+    form->TB_Write->trigger();
+    poll.stop();
+
+    EXPECT_EQ(verdict, "OK");
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_TRUE(seen.isNull());  // freed after "確認"
+    EXPECT_TRUE(Memo().contains("アップデートが正常に終了しました。"));
+    EXPECT_TRUE(Memo().contains("ROM Verision : V02.01.00"));
+    EXPECT_EQ(form->CGauge1->value(), 0);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->TB_Write->isEnabled());
+    EXPECT_EQ(form->FailStage, 0);
+    EXPECT_EQ(sim->firmwareVersion(), "V02.01.00");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+TEST_F(UpdateWindowTest, CancelEndsTheProgramWithoutTouchingAPort) {
+    ModalAnswer<TOpenCom1Dlg> cancel([](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return form->FlashWrRXCont == nullptr; }, 5000));
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_FALSE(form->isVisible());
+    for (const auto& entry : sim->trace()) EXPECT_NE(entry.direction, nvqsim::TraceDirection::FromHost) << entry.text;
+}
+
+TEST_F(UpdateWindowTest, NotFoundLocksTheUpdateCommands) {
+    sim->setRwSilent(true);
+    sim->powerCycle();
+    ModalAnswer<TOpenCom1Dlg> open([](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return Memo().contains("R/Wの接続を確認してください。"); }, 15000)) << Memo().toStdString();
+    EXPECT_FALSE(form->TB_Write->isEnabled());
+    EXPECT_FALSE(form->MnFarm->menuAction()->isEnabled());
+    // "書込" still answers, with the reason.
+    form->MnProgram->trigger();
+    EXPECT_EQ(boxes, QStringList({"R/Wモジュールが見つかりませんでした。"}));
+}
+
+}  // namespace
