@@ -107,8 +107,9 @@ void Simulator::send(const Transmission& t) {
             std::lock_guard lock(mutex_);
             device_->recordTransmission(t, 0, std::nullopt);
         }
-        line_.hangUp();
+        // Flagged first: whoever sees the line fail must also see the flag.
         hungUp_ = true;
+        line_.hangUp();
         return;
     }
     const std::optional<LineSettings> host = line_.hostSettings();

@@ -127,10 +127,7 @@ int BootExchange::BootInquiry(uint8_t command, uint8_t responseCode, int& outLen
     return WaitBootResponse(responseCode, kBootAnswerTimeout, outLen, buffer);
 }
 
-void BootExchange::EmptyRxRing() {
-    link_.PollStep(0);
-    link_.ClearRxBuffer();
-}
+void BootExchange::EmptyRxRing() { link_.ClearRxBuffer(); }
 
 void BootExchange::SendFrame(const BootFrame& frame) {
     EmptyRxRing();

@@ -1,6 +1,5 @@
 #include "rwproto/RwCommands.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 
@@ -22,11 +21,6 @@ constexpr uint32_t kEepromEchoBytes = 4;
 RwCommands::RwCommands(SerialLink& link, Log& log, const AccessCodes& codes)
     : link_(link), log_(log), codes_(codes) {}
 
-void RwCommands::TakeLateBytes() {
-    QCoreApplication::processEvents();
-    link_.CommX1RxChar(link_.CommX1.bytesAvailable());
-}
-
 void RwCommands::SendFrame(const RwFrame& frame, const char* label, int dumpForce,
                            HiddenRange hidden) {
     if (log_.flags().fDispTxInfo != 0) {
@@ -35,7 +29,6 @@ void RwCommands::SendFrame(const RwFrame& frame, const char* label, int dumpForc
             log_.AddLog(HexByteList(frame.data(), frame.size(), hidden), dumpForce);
         }
     }
-    TakeLateBytes();
     link_.SendBytes(frame.data(), static_cast<qint64>(frame.size()), true, hidden);
 }
 

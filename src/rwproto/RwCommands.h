@@ -94,9 +94,6 @@ class RwCommands {
     // Reads `count` bytes of the answer and gives the status byte among them.
     uint8_t ReadStatus(uint32_t count);
     void DropBytes(uint32_t count);
-    // Moves bytes that reached the port before this exchange (a late answer
-    // to the one before) into the ring, where sending empties them.
-    void TakeLateBytes();
 
     SerialLink& link_;
     Log& log_;

@@ -1,5 +1,7 @@
 #include "serial/TComPort.h"
 
+#include <QThread>
+
 #include "platform/ComMap.h"
 #include "serial/PortNames.h"
 
@@ -7,6 +9,9 @@ namespace {
 // A frame of at most 262 bytes is on the wire in well under a second even
 // at 9600 bit/s; a write that takes longer than this has stalled.
 constexpr int kWriteTimeoutMs = 3000;
+// A device locked by a program that is just closing it is tried again.
+constexpr int kLockRetries = 4;
+constexpr unsigned long kLockRetryMs = 50;
 }  // namespace
 
 const int TComPort::kStandardRates[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
@@ -75,7 +80,18 @@ bool TComPort::open(QString* why) {
     devicePath_ = entry->devicePath;
     serial_.setPortName(devicePath_);
     applyRate();
-    if (!serial_.open(QIODevice::ReadWrite)) {
+    bool opened = serial_.open(QIODevice::ReadWrite);
+    // Qt SerialPort releases its lock file only after it has closed the
+    // device, so a device that another program has just closed can still be
+    // locked for a moment (pseudo-terminals are numbered anew at once).
+    for (int attempt = 0; !opened && serial_.error() == QSerialPort::PermissionError &&
+                          attempt < kLockRetries;
+         ++attempt) {
+        serial_.clearError();
+        QThread::msleep(kLockRetryMs);
+        opened = serial_.open(QIODevice::ReadWrite);
+    }
+    if (!opened) {
         if (why) *why = QStringLiteral("%1 (%2): %3").arg(port_, devicePath_, serial_.errorString());
         serial_.clearError();
         return false;
