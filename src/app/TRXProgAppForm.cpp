@@ -22,11 +22,14 @@
 #include "app/LogMemoEdit.h"
 #include "controller/TFlashWrRXCont.h"
 #include "dialogs/FormLook.h"
+#include "dialogs/PortSetting.h"
 #include "dialogs/TAboutBox.h"
 #include "image/ImageFileError.h"
 #include "image/RomImageFiles.h"
 #include "platform/Tick.h"
 #include "resources/Resources.h"
+#include "rwproto/RwMaintenance.h"
+#include "rwproto/RwMaintenanceMenu.h"
 #include "serial/PortNames.h"
 
 namespace {
@@ -225,6 +228,13 @@ void TRXProgAppForm::ConnectHandlers() {
         connect(update, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
     }
     connect(HelpAbout1, &QAction::triggered, this, &TRXProgAppForm::HelpAbout1Execute);
+    connect(MnSetCOMPort, &QAction::triggered, this, &TRXProgAppForm::MnSetCOMPortClick);
+    connect(Rom1, &QAction::triggered, this, &TRXProgAppForm::Rom1Click);
+    connect(Boot1, &QAction::triggered, this, &TRXProgAppForm::Boot1Click);
+    connect(MnInit, &QAction::triggered, this, &TRXProgAppForm::MnInitClick);
+    connect(MngetInitData, &QAction::triggered, this, &TRXProgAppForm::MngetInitDataClick);
+    connect(mnSetFactInit, &QAction::triggered, this, &TRXProgAppForm::mnSetFactInitClick);
+    connect(MnGetPower, &QAction::triggered, this, &TRXProgAppForm::MnGetPowerClick);
 }
 
 void TRXProgAppForm::CreateController() {
@@ -377,4 +387,60 @@ void TRXProgAppForm::WMDropFiles(const QStringList& paths) {
         ShowFormMessage({QMessageBox::Critical, QApplication::applicationDisplayName(),
                          error.text(), QMessageBox::Ok});
     }
+}
+
+void TRXProgAppForm::MnSetCOMPortClick() {
+    if (FlashWrRXCont == nullptr) return;
+    UsingController([this] {
+        TFlashWrRXCont* cont = FlashWrRXCont;
+        if (cont == nullptr) return;
+        PortSettingHooks hooks;
+        hooks.currentPortName = [cont] { return cont->link.CommX1.port(); };
+        hooks.openPort = [cont](int portNo) { return cont->link.OpenPort(portNo); };
+        hooks.addLog = [this](const QString& text) { AddLog(text, 0); };
+        hooks.storePort = [this, cont](int portNo) {
+            Option.Port = portNo;
+            cont->Option = Option;
+        };
+        RunPortSetting(this, hooks);
+    });
+}
+
+void TRXProgAppForm::RunMaintenance(const std::function<void(RwMaintenanceMenu& menu)>& item) {
+    if (FlashWrRXCont == nullptr) return;
+    UsingController([this, &item] {
+        TFlashWrRXCont* cont = FlashWrRXCont;
+        RwMaintenance maintenance(cont->rw, log);
+        RwMaintenanceMenu menu(cont->rw, maintenance, log);
+        try {
+            item(menu);
+        } catch (const std::exception& error) {
+            ShowFormMessage({QMessageBox::Critical, QApplication::applicationDisplayName(),
+                             QString::fromLocal8Bit(error.what()), QMessageBox::Ok});
+        }
+    });
+}
+
+void TRXProgAppForm::Rom1Click() {
+    RunMaintenance([](RwMaintenanceMenu& menu) { menu.Rom1Click(); });
+}
+
+void TRXProgAppForm::Boot1Click() {
+    RunMaintenance([](RwMaintenanceMenu& menu) { menu.Boot1Click(); });
+}
+
+void TRXProgAppForm::MnInitClick() {
+    RunMaintenance([](RwMaintenanceMenu& menu) { menu.MnInitClick(); });
+}
+
+void TRXProgAppForm::MngetInitDataClick() {
+    RunMaintenance([](RwMaintenanceMenu& menu) { menu.MngetInitDataClick(); });
+}
+
+void TRXProgAppForm::mnSetFactInitClick() {
+    RunMaintenance([this](RwMaintenanceMenu& menu) { menu.mnSetFactInitClick(Settings.fInitScanMode != 0); });
+}
+
+void TRXProgAppForm::MnGetPowerClick() {
+    RunMaintenance([](RwMaintenanceMenu& menu) { menu.MnGetPowerClick(); });
 }

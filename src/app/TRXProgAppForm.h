@@ -18,6 +18,7 @@ class QStatusBar;
 class QToolBar;
 class LogMemoEdit;
 class TFlashWrRXCont;
+class RwMaintenanceMenu;
 
 // The main window. It owns the settings, the two sounds and the controller
 // TFlashWrRXCont, which does all the work on the R/W; the window offers the
@@ -67,6 +68,14 @@ class TRXProgAppForm : public QMainWindow {
     void MnClearClick();
     void TB_WriteClick();
     void HelpAbout1Execute();
+    // The maintenance menu "設定" (built hidden).
+    void MnSetCOMPortClick();
+    void Rom1Click();
+    void Boot1Click();
+    void MnInitClick();
+    void MngetInitDataClick();
+    void mnSetFactInitClick();
+    void MnGetPowerClick();
     // Files dropped on the window: the first one replaces the firmware image.
     void WMDropFiles(const QStringList& paths);
 
@@ -150,6 +159,8 @@ class TRXProgAppForm : public QMainWindow {
     void LoadEmbeddedImage();
 
     void DeleteRetiredController();
+    // Runs one item of the maintenance menu on the controller's R/W commands.
+    void RunMaintenance(const std::function<void(RwMaintenanceMenu& menu)>& item);
 
     StartupDetection startupDetection_;
     UpdateRun updateRun_;

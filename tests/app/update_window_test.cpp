@@ -128,4 +128,20 @@ TEST_F(UpdateWindowTest, NotFoundLocksTheUpdateCommands) {
     EXPECT_EQ(boxes, QStringList({"R/Wモジュールが見つかりませんでした。"}));
 }
 
+TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
+    // The port as the detection leaves it: open at the R/W's bit rate.
+    form->FlashWrRXCont->link.CommX1.setStandardBaudRate(57600);
+    ASSERT_EQ(form->FlashWrRXCont->link.OpenPort(7), 1);
+    form->Rom1->trigger();
+    form->MngetInitData->trigger();
+    form->MnGetPower->trigger();
+    const QStringList lines = Memo().split('\n');
+    EXPECT_TRUE(lines.contains("ROM Verision : V01.05.00")) << Memo().toStdString();
+    const qsizetype fact = lines.indexOf("EEPROM_FACTALLDATA : OK");
+    ASSERT_GE(fact, 0) << Memo().toStdString();
+    EXPECT_EQ(lines.value(fact + 1).size(), 372);  // 124 bytes as a hex byte list
+    EXPECT_TRUE(lines.contains("Set PowerRef : OK"));
+    EXPECT_TRUE(sim->transmitterOn());
+}
+
 }  // namespace

@@ -218,6 +218,45 @@ TEST_P(UpdateRunTest, HungUpLineDuringTheWritePass) {
     EXPECT_TRUE(view.mainEnabled);
 }
 
+// Keeps every line ever written, also those the 1,000-line rule cleared.
+class HistoryMemo : public MemoLines {
+public:
+    void appendLine(const QString& text) override {
+        MemoLines::appendLine(text);
+        history << text;
+    }
+    QStringList history;
+};
+
+TEST_P(UpdateRunTest, NoAccessCodeInTheLogWithEveryTraceOn) {
+    HistoryMemo everything;
+    windowLog.setMemo(&everything);
+    nvqsim::SimulatorOptions options;
+    options.idProtection = true;
+    // Only the second code opens the boot program: both go out on the line.
+    options.codes.idCode1 = "SOMETHING-ELSE-1";
+    StartDevice(options);
+    windowLog.flags() = {1, 1, 1};
+    cont->log.flags() = {1, 1, 1};
+    cont->log.setMemo(&everything);
+    run->RunUpdate();
+    const QString log = everything.history.join('\n');
+    ASSERT_EQ(view.verdict, "OK") << everything.joined().toStdString();
+    EXPECT_GT(everything.history.size(), 1000);
+    const AccessCodes codes = AccessCodes::Demo();
+    for (const auto& code : {std::string(codes.ProgModeCode.data(), 9), std::string(codes.IdCode1.data(), 16),
+                             std::string(codes.IdCode2.data(), 16)}) {
+        const QByteArray text = QByteArray::fromStdString(code);
+        EXPECT_FALSE(log.contains(QString::fromLatin1(text))) << code;
+        // The hex byte list of the code, and of any 8-byte run of it (a frame
+        // dump could split a code across a line only at its end).
+        for (qsizetype i = 0; i + 8 <= text.size(); ++i) {
+            EXPECT_FALSE(log.contains(QString::fromLatin1(text.mid(i, 8).toHex(' ').toUpper()))) << code << " at " << i;
+        }
+    }
+    EXPECT_TRUE(log.contains("TX: 60 10 ** "));  // the ID frame went out, masked
+}
+
 const Flavour kFlavours[] = {{"RX231", nvqsim::Flavour::Rx231, kCpuRX231}, {"RX630", nvqsim::Flavour::Rx630, kCpuRX630}};
 
 INSTANTIATE_TEST_SUITE_P(Flavours, UpdateRunTest, ::testing::ValuesIn(kFlavours),
