@@ -151,7 +151,9 @@ void MainWindowView::SetResultStep(const QString& label1) {
 }
 
 void MainWindowView::SetResultNote(const QString& label2) {
-    if (confirm_) confirm_->Label2->setText(label2);
+    if (!confirm_) return;
+    confirm_->Label2->setText(label2);
+    confirm_->Label2->adjustSize();  // an auto-size label: as wide as its text
 }
 
 void MainWindowView::ShowVerdict(const QString& label1, bool ok) {

@@ -74,6 +74,8 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
     // "確認" once the verdict is up: the dialog stays until then.
     QPointer<TConfirm1Dlg> seen;
     QString verdict;
+    QString note;
+    bool noteFits = false;
     bool disabledWhileRunning = false;
     QTimer poll;
     poll.setInterval(20);
@@ -85,6 +87,8 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
             if (!dialog->isEnabled()) disabledWhileRunning = true;
             if (dialog->isEnabled() && dialog->OKBtn->isEnabled()) {
                 verdict = dialog->Label1->text();
+                note = dialog->Label2->text();
+                noteFits = dialog->Label2->width() >= dialog->Label2->sizeHint().width();
                 QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
             }
         }
@@ -94,6 +98,8 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
     poll.stop();
 
     EXPECT_EQ(verdict, "OK");
+    EXPECT_EQ(note, "アップデートが正常に終了しました");
+    EXPECT_TRUE(noteFits);
     EXPECT_TRUE(disabledWhileRunning);
     EXPECT_TRUE(seen.isNull());  // freed after "確認"
     EXPECT_TRUE(Memo().contains("アップデートが正常に終了しました。"));
