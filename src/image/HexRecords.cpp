@@ -64,13 +64,7 @@ ParseOutcome ReadHexRecords(std::span<const std::string_view> lines, RecordPlace
             outcome.ok = false;
             continue;
         }
-        const Placement placement = placer.Place(offset + base, std::span(data.data(), count));
-        if (placement == Placement::Written) outcome.bytes += count;
-        if (placement == Placement::OutOfRange) {
-            outcome.ok = false;
-            outcome.outOfRange = true;
-            break;
-        }
+        if (!outcome.Take(placer.Place(offset + base, std::span(data.data(), count)), count)) break;
     }
     return outcome;
 }

@@ -62,13 +62,7 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
             outcome.ok = false;
             continue;
         }
-        const Placement placement = placer.Place(address, std::span(data.data(), dataCount));
-        if (placement == Placement::Written) outcome.bytes += dataCount;
-        if (placement == Placement::OutOfRange) {
-            outcome.ok = false;
-            outcome.outOfRange = true;
-            break;
-        }
+        if (!outcome.Take(placer.Place(address, std::span(data.data(), dataCount)), dataCount)) break;
     }
     return outcome;
 }

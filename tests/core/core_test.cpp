@@ -6,7 +6,6 @@
 #include "core/CpuInfo.h"
 #include "core/HexByteList.h"
 #include "core/Log.h"
-#include "core/OptionData.h"
 #include "support/MemoLines.h"
 
 TEST(HexByteList, EachByteIsTwoUpperCaseDigitsAndABlank) {
@@ -88,20 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CpuRow{5, 12, "8a02", 0xFFFF0000u}, CpuRow{5, 0, "8a02", 0xFFFF0000u},
                       CpuRow{5, 19, "8a02", 0xFFFF0000u}, CpuRow{5, -1, "8a02", 0xFFFF0000u}));
 
-TEST(OptionData, Defaults) {
-    const OPTION_DATA o;
-    EXPECT_EQ(o.Port, 1);
-    EXPECT_EQ(o.BaudRate, 57600);
-    EXPECT_EQ(o.ParityBits, 0);
-    EXPECT_EQ(o.FlowCont, 0);
-    EXPECT_EQ(o.BpsMode, 3);
-    EXPECT_EQ(o.teibai1, 4);
-    EXPECT_EQ(o.teibai2, 2);
-    EXPECT_FLOAT_EQ(o.freq, 13.56f);
-    EXPECT_EQ(o.BPSspeed, 57600);
-    EXPECT_EQ(o.fCPUType, 5);
-    EXPECT_EQ(o.fROMSize, 11);
+// The settings' defaults are checked where the window holds them.
+TEST(RomSizeList, IndexesTheConfigurationList) {
     EXPECT_EQ(RomSizeList().at(11), "256K");
+    EXPECT_EQ(RomSizeList().at(16), "1M");
     EXPECT_EQ(RomSizeList().size(), 19);
 }
 
