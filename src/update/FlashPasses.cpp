@@ -60,7 +60,7 @@ int FlashPasses::EraseByBlockNumber() {
         cont_.AddLog(QString::number(block) + QStringLiteral("Erase 成功"), 0);
         gauge_((block - kFirstErasedBlock + 1) * 100 / count);
     }
-    cont_.boot.flash.EraseBlock(kEndOfErasureBlock);
+    cont_.boot.flash.EraseBlock(kEndBlock);
     return ok;
 }
 
@@ -86,7 +86,7 @@ int FlashPasses::WriteUserArea(const AddressLabel& addressLabel) {
         address += kProgramUnit;
         gauge_(static_cast<int>((i + 1) * 100 / count));
     }
-    if (ok) cont_.boot.flash.Program256(kEndOfProgramming);
+    if (ok) cont_.boot.flash.Program256(kEndAddress);
     cont_.AddLog(ok ? QStringLiteral("OK: Prog") : QStringLiteral("NG: Prog"), 0);
     return ok;
 }

@@ -26,8 +26,6 @@ public:
     // RX63x: blocks 4..29 are the user area below its top; 0..3 stay.
     static constexpr uint8_t kFirstErasedBlock = 4;
     static constexpr uint8_t kLastErasedBlock = 29;
-    static constexpr uint8_t kEndOfErasureBlock = 0xFF;
-    static constexpr uint32_t kEndOfProgramming = 0xFFFFFFFFu;
 
     using Gauge = std::function<void(int percent)>;
     using AddressLabel = std::function<void(const QString& text)>;

@@ -23,19 +23,10 @@
 #include "dialogs/PortListBox.h"
 #include "dialogs/TOpenCom1Dlg.h"
 #include "sim/Simulator.h"
+#include "support/Eventually.h"
 #include "../dialogs/ModalAnswer.h"
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class UpdateWindowTest : public ::testing::Test {
 protected:
@@ -65,7 +56,7 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
         QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
     });
     form->show();
-    ASSERT_TRUE(WaitUntil([&] { return form->FlashWrRXCont->RWReady == 1; }, 10000)) << Memo().toStdString();
+    ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont->RWReady == 1; }, 10000)) << Memo().toStdString();
     EXPECT_TRUE(open.answered());
     EXPECT_TRUE(Memo().contains("Module : NVQ-H7Z2 "));
     EXPECT_TRUE(form->TB_Write->isEnabled());
@@ -115,7 +106,7 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
 TEST_F(UpdateWindowTest, CancelEndsTheProgramWithoutTouchingAPort) {
     ModalAnswer<TOpenCom1Dlg> cancel([](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
     form->show();
-    ASSERT_TRUE(WaitUntil([&] { return form->FlashWrRXCont == nullptr; }, 5000));
+    ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont == nullptr; }, 5000));
     EXPECT_TRUE(cancel.answered());
     EXPECT_FALSE(form->isVisible());
     for (const auto& entry : sim->trace()) EXPECT_NE(entry.direction, nvqsim::TraceDirection::FromHost) << entry.text;
@@ -126,7 +117,7 @@ TEST_F(UpdateWindowTest, NotFoundLocksTheUpdateCommands) {
     sim->powerCycle();
     ModalAnswer<TOpenCom1Dlg> open([](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
     form->show();
-    ASSERT_TRUE(WaitUntil([&] { return Memo().contains("R/Wの接続を確認してください。"); }, 15000)) << Memo().toStdString();
+    ASSERT_TRUE(Eventually([&] { return Memo().contains("R/Wの接続を確認してください。"); }, 15000)) << Memo().toStdString();
     EXPECT_FALSE(form->TB_Write->isEnabled());
     EXPECT_FALSE(form->MnFarm->menuAction()->isEnabled());
     // "書込" still answers, with the reason.

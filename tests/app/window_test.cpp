@@ -20,6 +20,7 @@
 
 #include "WindowFixture.h"
 #include "resources/Resources.h"
+#include "support/Eventually.h"
 #include "support/PtyPair.h"
 
 namespace {
@@ -53,16 +54,6 @@ int OpenDescriptorsOn(const QString& device) {
     return count;
 }
 
-// Waits, letting the event loop run, until the condition holds.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 }  // namespace
 
