@@ -28,7 +28,8 @@ constexpr int kStepPoints = 18;
 constexpr int kVerdictPoints = 72;
 }  // namespace
 
-MainWindowView::MainWindowView(TRXProgAppForm& form) : form_(form), sounds_(new UpdateSounds(&form)) {}
+MainWindowView::MainWindowView(TRXProgAppForm& form)
+    : form_(form), sounds_(new UpdateSounds(&form)) {}
 
 MainWindowView::~MainWindowView() = default;
 
@@ -75,7 +76,8 @@ PortDialogChoice MainWindowView::RunPortDialog(const PortDialogSetup& setup) {
     dialog.RGComSpeed->SetItemIndex(setup.portSpeedIndex);
 
     choice.opened = dialog.exec() == QDialog::Accepted;
-    for (int i = 0; i < dialog.LBComPort->count(); ++i) choice.ports << dialog.LBComPort->item(i)->text();
+    for (int i = 0; i < dialog.LBComPort->count(); ++i)
+        choice.ports << dialog.LBComPort->item(i)->text();
     choice.selectedPort = dialog.LBComPort->currentRow();
     choice.autoCheck = dialog.CBAutoCheck->isChecked();
     choice.portSpeedIndex = dialog.RGComSpeed->ItemIndex();
@@ -118,7 +120,8 @@ void MainWindowView::SetUpdateCommandsEnabled(bool enabled) {
 }
 
 void MainWindowView::ShowRWError(const QString& text) {
-    form_.ShowFormMessage({QMessageBox::Critical, QStringLiteral("エラー"), text, QMessageBox::Yes});
+    form_.ShowFormMessage(
+        {QMessageBox::Critical, QStringLiteral("エラー"), text, QMessageBox::Yes});
 }
 
 void MainWindowView::ProcessEvents() { QCoreApplication::processEvents(); }

@@ -15,7 +15,7 @@ class UpdateSounds;
 // the port dialog, the waiting dialog, the result dialog, the title, gauge
 // and address texts, the update commands, the message boxes and the sounds.
 class MainWindowView : public UpdateView, public DetectionView {
-public:
+  public:
     explicit MainWindowView(TRXProgAppForm& form);
     ~MainWindowView() override;
 
@@ -49,7 +49,7 @@ public:
     // The result dialog while a run shows it (tests confirm it).
     TConfirm1Dlg* ResultDialog() const { return confirm_.get(); }
 
-private:
+  private:
     TRXProgAppForm& form_;
     std::unique_ptr<TConfirm1Dlg> confirm_;  // Confirm1Dlg: lives for one run
     std::unique_ptr<TGuage1Dlg> waiting_;    // lives for one search

@@ -438,7 +438,8 @@ void TRXProgAppForm::MngetInitDataClick() {
 }
 
 void TRXProgAppForm::mnSetFactInitClick() {
-    RunMaintenance([this](RwMaintenanceMenu& menu) { menu.mnSetFactInitClick(Settings.fInitScanMode != 0); });
+    RunMaintenance(
+        [this](RwMaintenanceMenu& menu) { menu.mnSetFactInitClick(Settings.fInitScanMode != 0); });
 }
 
 void TRXProgAppForm::MnGetPowerClick() {

@@ -9,13 +9,13 @@ class QSoundEffect;
 // device plays nothing and the run goes on.
 class UpdateSounds : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit UpdateSounds(QObject* parent = nullptr);
 
     void PlayRing();   // success: "Sound_ring5"
     void PlayAlarm();  // failure: "Sound_alarm1"
 
-private:
+  private:
     QSoundEffect* ring_;
     QSoundEffect* alarm_;
 };

@@ -6,7 +6,7 @@
 
 // The command line of the headless front end.
 struct CliOptions {
-    QString port;        // COM name or device path; empty with --auto-check
+    QString port;  // COM name or device path; empty with --auto-check
     bool autoCheck = false;
     bool rewrite = false;
     QString image;       // .HEX/.MOT loaded before the run

@@ -42,7 +42,8 @@ void ProgressBar::Draw() {
     QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('-'));
     QString line = QStringLiteral("\r\033[K%1 [%2] %3%").arg(step_, bar).arg(percent_, 3);
     const int left = SecondsLeft(stepClock_.isValid() ? stepClock_.elapsed() : 0, percent_);
-    if (left >= 0 && percent_ > 0 && percent_ < 100) line += QStringLiteral("  %1 s left").arg(left);
+    if (left >= 0 && percent_ > 0 && percent_ < 100)
+        line += QStringLiteral("  %1 s left").arg(left);
     const QByteArray utf8 = line.toUtf8();
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), out_);
     std::fflush(out_);

@@ -7,7 +7,7 @@
 // The terminal's progress bar: step name, percent and time left, redrawn on
 // one line of a terminal (stderr). Silent when the stream is not a terminal.
 class ProgressBar {
-public:
+  public:
     explicit ProgressBar(std::FILE* out);
 
     bool enabled() const { return enabled_; }
@@ -20,7 +20,7 @@ public:
     // there is nothing to go on yet.
     static int SecondsLeft(qint64 elapsedMs, int percent);
 
-private:
+  private:
     void Draw();
 
     std::FILE* out_;

@@ -9,7 +9,7 @@
 // UTF-8, exactly as the memo would show it. Emptying the memo (its 1,000-line
 // rule, or "クリア") cannot take back printed lines; it only restarts the count.
 class TerminalMemo : public LogMemo {
-public:
+  public:
     explicit TerminalMemo(std::FILE* out) : out_(out) {}
 
     int lineCount() const override { return lines_; }
@@ -22,7 +22,7 @@ public:
         context_ = context;
     }
 
-private:
+  private:
     std::FILE* out_;
     int lines_ = 0;
     void (*beforeLine_)(void*) = nullptr;

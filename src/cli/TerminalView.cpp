@@ -14,7 +14,8 @@ namespace {
 constexpr int kLastComNumber = 255;
 }  // namespace
 
-TerminalView::TerminalView(const CliOptions& options, TFlashWrRXCont& cont, ProgressBar& progress, std::FILE* err)
+TerminalView::TerminalView(const CliOptions& options, TFlashWrRXCont& cont, ProgressBar& progress,
+                           std::FILE* err)
     : options_(options), cont_(cont), progress_(progress), err_(err) {}
 
 QString TerminalView::ComNameFor(const QString& port) {
@@ -52,7 +53,9 @@ PortDialogChoice TerminalView::RunPortDialog(const PortDialogSetup& setup) {
     return choice;
 }
 
-void TerminalView::OpenWaitingDialog(const QString&, const QString& message) { progress_.SetStep(message); }
+void TerminalView::OpenWaitingDialog(const QString&, const QString& message) {
+    progress_.SetStep(message);
+}
 
 void TerminalView::SetWaitingMessage(const QString& message) { progress_.SetStep(message); }
 
@@ -65,9 +68,13 @@ void TerminalView::ShowVerdict(const QString& label1, bool) {
     std::fprintf(err_, "%s\n", label1.toUtf8().constData());
 }
 
-void TerminalView::ShowWriteError(const QString& text, const QString& caption) { PrintError(caption + QStringLiteral(": ") + text); }
+void TerminalView::ShowWriteError(const QString& text, const QString& caption) {
+    PrintError(caption + QStringLiteral(": ") + text);
+}
 
-void TerminalView::ShowMessage(const QString& text) { PrintError(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()); }
+void TerminalView::ShowMessage(const QString& text) {
+    PrintError(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+}
 
 void TerminalView::ProcessEvents() { QCoreApplication::processEvents(); }
 

@@ -14,8 +14,9 @@ class TFlashWrRXCont;
 // port dialog is answered from the command line, the waiting dialog and the
 // gauge become the progress bar, message boxes go to stderr.
 class TerminalView : public UpdateView, public DetectionView {
-public:
-    TerminalView(const CliOptions& options, TFlashWrRXCont& cont, ProgressBar& progress, std::FILE* err);
+  public:
+    TerminalView(const CliOptions& options, TFlashWrRXCont& cont, ProgressBar& progress,
+                 std::FILE* err);
 
     // The port of the command line as the port list names it ("COM7"),
     // adding a device path to the COM map when it has no number yet.
@@ -49,7 +50,7 @@ public:
     // out of range).
     void ShowMessage(const QString& text);
 
-private:
+  private:
     void PrintError(const QString& text);
 
     const CliOptions& options_;

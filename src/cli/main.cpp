@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     QString error;
     const auto options = CliOptions::Parse(QCoreApplication::arguments(), &error);
     if (!options) {
-        std::fprintf(stderr, "nvq-hx08-update: %s\n\n%s", error.toUtf8().constData(), CliOptions::Usage().toUtf8().constData());
+        std::fprintf(stderr, "nvq-hx08-update: %s\n\n%s", error.toUtf8().constData(),
+                     CliOptions::Usage().toUtf8().constData());
         return 2;
     }
     if (options->help) {

@@ -3,11 +3,11 @@
 #include <QObject>
 #include <QString>
 
+#include "bootproto/BootProtocol.h"
 #include "core/AccessCodes.h"
 #include "core/CpuInfo.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
-#include "bootproto/BootProtocol.h"
 #include "image/RomImage.h"
 #include "image/RomImageFiles.h"
 #include "rwproto/RwCommands.h"
@@ -19,7 +19,7 @@
 // and the headless front end each own one.
 class TFlashWrRXCont : public QObject {
     Q_OBJECT
-public:
+  public:
     // Copies the settings record whole, sets the CPU information, sizes the
     // image buffer and configures the port without opening it.
     TFlashWrRXCont(QObject* owner, LogMemo* memo, const OPTION_DATA& settings,
@@ -58,6 +58,6 @@ public:
     int32_t ReWriteMode = 0;
     QString RWErrorText;
 
-private:
+  private:
     std::function<void(const QString&)> messageBox_;
 };

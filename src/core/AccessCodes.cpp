@@ -28,7 +28,8 @@ template <size_t N>
 void ReadCode(std::array<char, N>& code, const char* variable, bool digitsOnly) {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0') return;
-    const bool ok = std::strlen(value) == N && (digitsOnly ? AllDigits(value) : AllPrintable(value));
+    const bool ok =
+        std::strlen(value) == N && (digitsOnly ? AllDigits(value) : AllPrintable(value));
     if (!ok) {
         throw AccessCodeError(std::string(variable) + " must be " + std::to_string(N) +
                               (digitsOnly ? " decimal digits" : " printable ASCII characters"));

@@ -30,8 +30,8 @@ constexpr DeviceRow kDevices[] = {
 }  // namespace
 
 QStringList RomSizeList() {
-    return {"4K",   "8K",   "12K",  "16K",  "24K",  "32K", "48K",  "64K", "96K", "128K",
-            "192K", "256K", "320K", "384K", "512K", "768K", "1M", "1.5M", "2M"};
+    return {"4K",   "8K",   "12K",  "16K",  "24K",  "32K",  "48K", "64K",  "96K", "128K",
+            "192K", "256K", "320K", "384K", "512K", "768K", "1M",  "1.5M", "2M"};
 }
 
 CpuInfo CpuInfoFor(int32_t cpuType, int32_t romSizeIndex) {

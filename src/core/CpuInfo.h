@@ -8,8 +8,8 @@
 struct CpuInfo {
     std::array<char, 4> DeviceCode{};  // 4 ASCII bytes sent by the device selection
     uint32_t UserAreaStart = 0;
-    uint32_t UserAreaEnd = 0;   // always 0xFFFFFFFF
-    uint32_t CrcAreaEnd = 0;    // always 0xFFFFBFFF: the top 16 KiB are not checked
+    uint32_t UserAreaEnd = 0;  // always 0xFFFFFFFF
+    uint32_t CrcAreaEnd = 0;   // always 0xFFFFBFFF: the top 16 KiB are not checked
 };
 
 inline constexpr uint32_t kUserAreaEnd = 0xFFFFFFFFu;

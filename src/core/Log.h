@@ -8,7 +8,7 @@
 // AddLog of the main window and of the controller: both write into the same
 // memo, each with its own copy of the display flags.
 class Log {
-public:
+  public:
     // The memo holds at most this many lines: the line that finds this many
     // already present empties the memo and becomes its first line.
     static constexpr int kMaxLines = 1000;
@@ -30,7 +30,7 @@ public:
     bool txTraceShown() const { return flags_.fDispTxInfo != 0 && debugShown(); }
     bool rxTraceShown() const { return flags_.fDispRecInfo != 0 && debugShown(); }
 
-private:
+  private:
     LogMemo* memo_;
     DisplayFlags flags_;
 };

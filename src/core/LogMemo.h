@@ -6,7 +6,7 @@
 // terminal of the headless front end). The log decides what to write; the
 // memo only stores lines.
 class LogMemo {
-public:
+  public:
     virtual ~LogMemo() = default;
     virtual int lineCount() const = 0;
     virtual void clear() = 0;

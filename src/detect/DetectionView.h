@@ -5,18 +5,18 @@
 
 // How the port dialog is prepared before it is shown.
 struct PortDialogSetup {
-    QString caption;            // "シリアルポートのオープン"
-    QStringList writeSpeeds;    // the hidden write-speed list
-    int writeSpeedIndex = 0;    // its selection: BpsMode
-    QStringList ports;          // the port list before the dialog enumerates
-    int selectedPort = -1;      // -1: nothing selected (empty list)
-    int portSpeedIndex = 1;     // the hidden port speed group
+    QString caption;          // "シリアルポートのオープン"
+    QStringList writeSpeeds;  // the hidden write-speed list
+    int writeSpeedIndex = 0;  // its selection: BpsMode
+    QStringList ports;        // the port list before the dialog enumerates
+    int selectedPort = -1;    // -1: nothing selected (empty list)
+    int portSpeedIndex = 1;   // the hidden port speed group
 };
 
 // What the user chose. The dialog replaces its port list with the
 // enumerated ports while it is shown, so the entries come back with it.
 struct PortDialogChoice {
-    bool opened = false;        // "Open" (false: "キャンセル")
+    bool opened = false;  // "Open" (false: "キャンセル")
     QStringList ports;
     int selectedPort = -1;
     bool autoCheck = false;
@@ -28,7 +28,7 @@ struct PortDialogChoice {
 // implements it with its dialogs; the headless front end answers the port
 // dialog from its command line.
 class DetectionView {
-public:
+  public:
     virtual ~DetectionView() = default;
 
     // Shows the port dialog modally; re-write mode is switched in it.

@@ -11,7 +11,8 @@ namespace {
 
 const QString kPortDialogCaption = QStringLiteral("シリアルポートのオープン");
 const QStringList kWriteSpeeds = {"9600bps", "19.2kbps", "38.4kbps", "57.6kbps", "115.2kbps"};
-const QString kReWriteLine = QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。");
+const QString kReWriteLine =
+    QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。");
 const QString kUnsupportedModel =
     QStringLiteral("対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。");
 const QString kNotFound = QStringLiteral("R/Wモジュールが見つかりませんでした。");
@@ -29,20 +30,25 @@ int PortSpeedIndexOf(int32_t rate) {
     return kDefaultPortSpeedIndex;
 }
 
-int32_t RateOfPortSpeedIndex(int index) { return index >= 0 && index < 4 ? kPortSpeeds[index] : 115200; }
+int32_t RateOfPortSpeedIndex(int index) {
+    return index >= 0 && index < 4 ? kPortSpeeds[index] : 115200;
+}
 
 // An entry that reads exactly "0" stands for COM1.
-int PortNumberOfEntry(const QString& text) { return text == QLatin1String("0") ? 1 : PortNumberOf(text); }
+int PortNumberOfEntry(const QString& text) {
+    return text == QLatin1String("0") ? 1 : PortNumberOf(text);
+}
 
 // Clears the status bar and closes the waiting dialog however the search ends.
 class WaitingDialog {
-public:
+  public:
     explicit WaitingDialog(DetectionView& view) : view_(view) {
-        view_.OpenWaitingDialog(QString::fromUtf8(RWDetection::kWaitCaption), QString::fromUtf8(RWDetection::kWaitMessage));
+        view_.OpenWaitingDialog(QString::fromUtf8(RWDetection::kWaitCaption),
+                                QString::fromUtf8(RWDetection::kWaitMessage));
     }
     ~WaitingDialog() { view_.CloseWaitingDialog(); }
 
-private:
+  private:
     DetectionView& view_;
 };
 
@@ -164,7 +170,8 @@ int RWDetection::Found(bool fromScanPorts) {
 bool RWDetection::CheckModelName(bool logResult) {
     if (!cont_.rw.GetModelName(logResult)) return false;
     const size_t length = strnlen(cont_.rw.ModelName.data(), cont_.rw.ModelName.size());
-    return std::memcmp(cont_.rw.ModelName.data(), SupportedModel, std::min(length, sizeof SupportedModel - 1)) == 0;
+    return std::memcmp(cont_.rw.ModelName.data(), SupportedModel,
+                       std::min(length, sizeof SupportedModel - 1)) == 0;
 }
 
 void RWDetection::ShowRWError() { view_.ShowRWError(cont_.RWErrorText); }

@@ -13,7 +13,7 @@ class TFlashWrRXCont;
 // bit rates with the ROM version command, and the model check that decides
 // whether the update may run (RWReady, RWErrorText).
 class RWDetection {
-public:
+  public:
     // The one model this tool updates: eight characters and a blank.
     static constexpr char SupportedModel[10] = "NVQ-H7Z2 ";
 
@@ -22,10 +22,16 @@ public:
         const char* label;
     };
     // The order in which the two searches try the bit rates.
-    static constexpr std::array<RateStep, 5> kScanPortsRates{
-        {{9600, " 9600bps"}, {19200, " 19.2kbps"}, {38400, " 38.4kbps"}, {57600, " 57.6kbps"}, {115200, " 115.2kbps"}}};
-    static constexpr std::array<RateStep, 5> kScanOnePortRates{
-        {{57600, " 57600bps"}, {38400, " 38.4kbps"}, {9600, " 9600bps"}, {19200, " 19.2kbps"}, {115200, " 115.2kbps"}}};
+    static constexpr std::array<RateStep, 5> kScanPortsRates{{{9600, " 9600bps"},
+                                                              {19200, " 19.2kbps"},
+                                                              {38400, " 38.4kbps"},
+                                                              {57600, " 57.6kbps"},
+                                                              {115200, " 115.2kbps"}}};
+    static constexpr std::array<RateStep, 5> kScanOnePortRates{{{57600, " 57600bps"},
+                                                                {38400, " 38.4kbps"},
+                                                                {9600, " 9600bps"},
+                                                                {19200, " 19.2kbps"},
+                                                                {115200, " 115.2kbps"}}};
 
     static constexpr char kWaitCaption[] = "しばらくお待ちください";
     static constexpr char kWaitMessage[] = "------- Check NVQ-HX08 R/W ----------";
@@ -48,7 +54,7 @@ public:
     bool CheckModelName(bool logResult);
     void ShowRWError();
 
-private:
+  private:
     int Attempt(int port, int32_t rate, const QString& label);
     int Found(bool fromScanPorts);
     void ApplyLinkSettings(int32_t rate);

@@ -62,7 +62,8 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
             outcome.ok = false;
             continue;
         }
-        if (!outcome.Take(placer.Place(address, std::span(data.data(), dataCount)), dataCount)) break;
+        if (!outcome.Take(placer.Place(address, std::span(data.data(), dataCount)), dataCount))
+            break;
     }
     return outcome;
 }

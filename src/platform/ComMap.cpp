@@ -21,7 +21,8 @@ constexpr FixedFamily kFamilies[] = {{"ttyS", 1, 32}, {"ttyUSB", 33, 32}, {"ttyA
 QString ByIdLinkOf(const QString& devicePath) {
     const QDir dir("/dev/serial/by-id");
     const QString target = QFileInfo(devicePath).canonicalFilePath();
-    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& link :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         if (!target.isEmpty() && link.canonicalFilePath() == target) return link.absoluteFilePath();
     }
     return {};
@@ -35,14 +36,16 @@ int ComMap::FixedNumberOf(const QString& deviceName) {
         if (!deviceName.startsWith(prefix)) continue;
         bool ok = false;
         const int k = deviceName.mid(prefix.size()).toInt(&ok);
-        if (ok && k >= 0 && k < family.count && deviceName.mid(prefix.size()) == QString::number(k)) {
+        if (ok && k >= 0 && k < family.count &&
+            deviceName.mid(prefix.size()) == QString::number(k)) {
             return family.firstNumber + k;
         }
     }
     return 0;
 }
 
-ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts, bool nvqPortsOnly) {
+ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
+                     bool nvqPortsOnly) {
     ComMap map;
     QList<ComMapEntry> others;
     if (!nvqPortsOnly) {
@@ -57,8 +60,9 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
     }
 
     // Entries of NVQ_PORTS replace whatever held their number or their device.
-    static const QRegularExpression kEntry(QStringLiteral("^\\s*COM(\\d{1,3})\\s*=\\s*(\\S.*?)\\s*$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kEntry(
+        QStringLiteral("^\\s*COM(\\d{1,3})\\s*=\\s*(\\S.*?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString& item : nvqPorts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const auto match = kEntry.match(item);
         if (!match.hasMatch()) continue;
@@ -74,14 +78,17 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
             }
         }
         if (entry.description.isEmpty()) entry.description = QStringLiteral("NVQ_PORTS");
-        auto same = [&](const ComMapEntry& e) { return e.number == number || e.devicePath == entry.devicePath; };
+        auto same = [&](const ComMapEntry& e) {
+            return e.number == number || e.devicePath == entry.devicePath;
+        };
         map.entries_.removeIf(same);
         others.removeIf([&](const ComMapEntry& e) { return e.devicePath == entry.devicePath; });
         map.entries_.append(entry);
     }
 
-    std::sort(others.begin(), others.end(),
-              [](const ComMapEntry& a, const ComMapEntry& b) { return a.devicePath < b.devicePath; });
+    std::sort(others.begin(), others.end(), [](const ComMapEntry& a, const ComMapEntry& b) {
+        return a.devicePath < b.devicePath;
+    });
     int next = kFirstFreeNumber;
     for (ComMapEntry entry : others) {
         while (next <= kLastNumber && map.find(next) != nullptr) ++next;

@@ -5,14 +5,14 @@
 
 // One serial device with the COM number the tool shows for it.
 struct ComMapEntry {
-    int number = 0;        // 1..255: "COM" + number
-    QString devicePath;    // /dev/ttyUSB0, /dev/pts/4, ...
-    QString description;   // from the system's device information, may be empty
+    int number = 0;       // 1..255: "COM" + number
+    QString devicePath;   // /dev/ttyUSB0, /dev/pts/4, ...
+    QString description;  // from the system's device information, may be empty
     QString manufacturer;
     QString serialNumber;
-    int vendorId = -1;     // USB ids, -1 when unknown
+    int vendorId = -1;  // USB ids, -1 when unknown
     int productId = -1;
-    QString byIdLink;      // /dev/serial/by-id/... pointing at the device, if any
+    QString byIdLink;  // /dev/serial/by-id/... pointing at the device, if any
 };
 
 // The COM map: COM numbers for the serial devices of a Linux machine.
@@ -23,12 +23,13 @@ struct ComMapEntry {
 // NVQ_PORTS ("COM7=/dev/pts/3;COM8=/tmp/vcom0") adds or overrides entries;
 // with NVQ_PORTS_ONLY=1 the map holds only those entries.
 class ComMap {
-public:
+  public:
     static ComMap FromSystem();
 
     // Builds a map from a list of device paths (as the system lists them) and
     // an NVQ_PORTS text; FromSystem feeds it the real devices.
-    static ComMap Build(const QList<ComMapEntry>& devices, const QString& nvqPorts, bool nvqPortsOnly);
+    static ComMap Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
+                        bool nvqPortsOnly);
 
     // The fixed number of a device name such as ttyUSB2, 0 when it has none.
     static int FixedNumberOf(const QString& deviceName);
@@ -37,6 +38,6 @@ public:
     const ComMapEntry* find(int number) const;
     const ComMapEntry* findByPath(const QString& devicePath) const;
 
-private:
+  private:
     QList<ComMapEntry> entries_;
 };

@@ -30,7 +30,8 @@ void DeviceMonitor::onReadable() {
     udev_device* device = udev_monitor_receive_device(monitor_);
     if (device == nullptr) return;
     const char* action = udev_device_get_action(device);
-    const bool relevant = action != nullptr && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0);
+    const bool relevant = action != nullptr &&
+                          (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0);
     udev_device_unref(device);
     if (relevant) emit devicesChanged();
 }

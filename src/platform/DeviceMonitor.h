@@ -11,16 +11,16 @@ class QSocketNotifier;
 // Without udev (a container without /run/udev) it stays silent.
 class DeviceMonitor : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DeviceMonitor(QObject* parent = nullptr);
     ~DeviceMonitor() override;
 
     bool active() const { return monitor_ != nullptr; }
 
-signals:
+  signals:
     void devicesChanged();
 
-private:
+  private:
     void onReadable();
 
     udev* udev_ = nullptr;

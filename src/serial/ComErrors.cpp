@@ -6,8 +6,8 @@ struct ErrorName {
     const char* name;
 };
 constexpr ErrorName kNames[] = {
-    {kComErrFrame, "Frame"}, {kComErrParity, "Parity"}, {kComErrOverrun, "Overrun"},
-    {kComErrBreak, "Break"}, {kComErrIO, "IO"},         {kComErrMode, "Mode"},
+    {kComErrFrame, "Frame"},   {kComErrParity, "Parity"}, {kComErrOverrun, "Overrun"},
+    {kComErrBreak, "Break"},   {kComErrIO, "IO"},         {kComErrMode, "Mode"},
     {kComErrRxOver, "RxOver"}, {kComErrTxFull, "TxFull"},
 };
 }  // namespace

@@ -6,7 +6,7 @@
 // A port text whose number is not a decimal integer (empty text, COM
 // followed by a letter, ...).
 class PortNameConversionError : public std::runtime_error {
-public:
+  public:
     explicit PortNameConversionError(const QString& text);
 };
 

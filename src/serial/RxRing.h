@@ -7,7 +7,7 @@
 // The receive ring: 16,384 bytes, at most 16,383 unread. Bytes that arrive
 // while it is full are dropped and counted; they never overwrite unread bytes.
 class RxRing {
-public:
+  public:
     static constexpr uint32_t kSize = 16384;
     static constexpr uint32_t kCapacity = kSize - 1;
 
@@ -32,6 +32,6 @@ public:
     uint32_t RxRdPos = 0;
     std::array<uint8_t, kSize> RxBuf{};
 
-private:
+  private:
     uint64_t dropped_ = 0;
 };

@@ -43,14 +43,18 @@ void SerialLink::ClearRxBuffer() {
     ring_.ClearRxBuffer();
 }
 
-qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirst, HiddenRange hidden) {
+qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirst,
+                             HiddenRange hidden) {
     if (clearFirst) ClearRxBuffer();
     // A port the device took away is a write error, not a closed port.
     if (CommX1.lost()) CommX1.write(buffer, count);
     if (!CommX1.isOpen()) return 0;
     const qint64 written = CommX1.write(buffer, count);
     if (log_.flags().fDispTxInfo != 0 && log_.debugShown()) {
-        log_.AddLog(QStringLiteral("TX: ") + HexByteList(buffer, static_cast<size_t>(std::max<qint64>(count, 0)), hidden), 0);
+        log_.AddLog(
+            QStringLiteral("TX: ") +
+                HexByteList(buffer, static_cast<size_t>(std::max<qint64>(count, 0)), hidden),
+            0);
     }
     return written;
 }
@@ -106,7 +110,9 @@ void SerialLink::Sleep(uint32_t ms) {
 
 void SerialLink::ThrowIfLost() const {
     if (CommX1.lost()) {
-        throw PortWriteError(QStringLiteral("%1: the line was hung up or the device removed").arg(CommX1.port()).toStdString());
+        throw PortWriteError(QStringLiteral("%1: the line was hung up or the device removed")
+                                 .arg(CommX1.port())
+                                 .toStdString());
     }
 }
 

@@ -19,7 +19,7 @@ using PortMessageBox = std::function<void(const QString& text)>;
 // this class. It knows nothing about frames: it moves bytes.
 class SerialLink : public QObject {
     Q_OBJECT
-public:
+  public:
     // Every protocol wait polls in steps of this length.
     static constexpr uint32_t kPollMs = 10;
 
@@ -76,11 +76,10 @@ public:
     // Replaces what a poll step does (the fuzzer feeds bytes from here).
     void setPollHook(std::function<void(uint32_t ms)> hook) { pollHook_ = std::move(hook); }
 
-signals:
+  signals:
     void bytesReceived();
 
-
-private:
+  private:
     void ThrowIfLost() const;
 
     Log& log_;

@@ -50,10 +50,11 @@ void TComPort::setCustomBaudRate(int bps) {
 void TComPort::applyRate() { serial_.setBaudRate(baudRate_); }
 
 void TComPort::setParity(int parityBits) {
-    static constexpr QSerialPort::Parity kParity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
-                                                      QSerialPort::EvenParity, QSerialPort::MarkParity,
-                                                      QSerialPort::SpaceParity};
-    serial_.setParity(parityBits >= 0 && parityBits <= 4 ? kParity[parityBits] : QSerialPort::NoParity);
+    static constexpr QSerialPort::Parity kParity[] = {
+        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    serial_.setParity(parityBits >= 0 && parityBits <= 4 ? kParity[parityBits]
+                                                         : QSerialPort::NoParity);
 }
 
 void TComPort::setFlowControl(int flowCont) {
@@ -84,15 +85,16 @@ bool TComPort::open(QString* why) {
     // Qt SerialPort releases its lock file only after it has closed the
     // device, so a device that another program has just closed can still be
     // locked for a moment (pseudo-terminals are numbered anew at once).
-    for (int attempt = 0; !opened && serial_.error() == QSerialPort::PermissionError &&
-                          attempt < kLockRetries;
+    for (int attempt = 0;
+         !opened && serial_.error() == QSerialPort::PermissionError && attempt < kLockRetries;
          ++attempt) {
         serial_.clearError();
         QThread::msleep(kLockRetryMs);
         opened = serial_.open(QIODevice::ReadWrite);
     }
     if (!opened) {
-        if (why) *why = QStringLiteral("%1 (%2): %3").arg(port_, devicePath_, serial_.errorString());
+        if (why)
+            *why = QStringLiteral("%1 (%2): %3").arg(port_, devicePath_, serial_.errorString());
         serial_.clearError();
         return false;
     }
@@ -116,11 +118,15 @@ void TComPort::setRtsDtr(bool on) {
 }
 
 qint64 TComPort::write(const uint8_t* data, qint64 count) {
-    if (lost_) throw PortWriteError(QStringLiteral("write to %1 failed: the device is gone").arg(port_).toStdString());
+    if (lost_)
+        throw PortWriteError(
+            QStringLiteral("write to %1 failed: the device is gone").arg(port_).toStdString());
     if (count <= 0) return 0;
     const qint64 queued = serial_.write(reinterpret_cast<const char*>(data), count);
     if (queued != count) {
-        throw PortWriteError(QStringLiteral("write to %1 failed: %2").arg(port_, serial_.errorString()).toStdString());
+        throw PortWriteError(QStringLiteral("write to %1 failed: %2")
+                                 .arg(port_, serial_.errorString())
+                                 .toStdString());
     }
     while (serial_.bytesToWrite() > 0) {
         if (!serial_.waitForBytesWritten(kWriteTimeoutMs)) {
@@ -128,13 +134,16 @@ qint64 TComPort::write(const uint8_t* data, qint64 count) {
                                        ? QStringLiteral("the write did not complete")
                                        : serial_.errorString();
             serial_.clearError();
-            throw PortWriteError(QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
+            throw PortWriteError(
+                QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
         }
     }
-    if (serial_.error() == QSerialPort::WriteError || serial_.error() == QSerialPort::ResourceError) {
+    if (serial_.error() == QSerialPort::WriteError ||
+        serial_.error() == QSerialPort::ResourceError) {
         const QString reason = serial_.errorString();
         serial_.clearError();
-        throw PortWriteError(QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
+        throw PortWriteError(
+            QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
     }
     return count;
 }
@@ -148,7 +157,9 @@ void TComPort::takePending() {
     if (serial_.bytesAvailable() > 0) emit rxChar(serial_.bytesAvailable());
 }
 
-qint64 TComPort::read(uint8_t* data, qint64 max) { return serial_.read(reinterpret_cast<char*>(data), max); }
+qint64 TComPort::read(uint8_t* data, qint64 max) {
+    return serial_.read(reinterpret_cast<char*>(data), max);
+}
 
 void TComPort::onError(QSerialPort::SerialPortError error) {
     switch (error) {
@@ -160,7 +171,8 @@ void TComPort::onError(QSerialPort::SerialPortError error) {
             // failing read is not retried forever.
             if (!lost_ && serial_.isOpen()) {
                 lost_ = true;
-                QMetaObject::invokeMethod(this, [this] { serial_.close(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { serial_.close(); }, Qt::QueuedConnection);
                 emit lineError(kComErrIO);
             }
             break;

@@ -11,7 +11,7 @@
 // The port reported an error while the bytes were written (unplugged
 // adapter, hung-up line, a write that does not complete).
 class PortWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -21,7 +21,7 @@ public:
 // COM map. Receive and error events arrive on the thread that owns it.
 class TComPort : public QObject {
     Q_OBJECT
-public:
+  public:
     // 8 data bits, 1 stop bit, no parity, no flow control, port "COM1".
     explicit TComPort(QObject* parent = nullptr);
     ~TComPort() override;
@@ -38,8 +38,8 @@ public:
     void setCustomBaudRate(int bps);
     int baudRate() const { return baudRate_; }
 
-    void setParity(int parityBits);    // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    void setFlowControl(int flowCont); // 1 hardware, 2 XON/XOFF, other none
+    void setParity(int parityBits);     // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    void setFlowControl(int flowCont);  // 1 hardware, 2 XON/XOFF, other none
 
     // Opens the device the COM map gives for the port name; on failure
     // returns false with a reason in *why.
@@ -66,11 +66,11 @@ public:
     void takePending();
     qint64 read(uint8_t* data, qint64 max);
 
-signals:
+  signals:
     void rxChar(qint64 count);
     void lineError(ComErrors errors);
 
-private:
+  private:
     void applyRate();
     void onError(QSerialPort::SerialPortError error);
 

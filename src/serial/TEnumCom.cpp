@@ -10,12 +10,15 @@ namespace {
 
 // The key of a port name: up to the first "(", "COM3" widened to "COM03".
 QString SortKey(const QString& name) {
-    QString key = name.left(name.indexOf(QLatin1Char('(')) < 0 ? name.size() : name.indexOf(QLatin1Char('(')));
+    QString key = name.left(name.indexOf(QLatin1Char('(')) < 0 ? name.size()
+                                                               : name.indexOf(QLatin1Char('(')));
     if (key.size() == 4) key.insert(3, QLatin1Char('0'));
     return key;
 }
 
-QChar AsciiUpper(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c; }
+QChar AsciiUpper(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
+}
 
 // A device description that names the device path, so a Linux user
 // recognises /dev/ttyUSB0 in the list.
@@ -44,9 +47,8 @@ void TEnumCom::AddPort(const QString& name, const QString& description) {
 }
 
 void TEnumCom::SortPorts() {
-    std::sort(PortList.begin(), PortList.end(), [](const auto& a, const auto& b) {
-        return ComparePortNames(*a, *b) < 0;
-    });
+    std::sort(PortList.begin(), PortList.end(),
+              [](const auto& a, const auto& b) { return ComparePortNames(*a, *b) < 0; });
 }
 
 int TEnumCom::ComparePortNames(const COMPPORT_NMAE& a, const COMPPORT_NMAE& b) {

@@ -13,7 +13,7 @@ struct COMPPORT_NMAE {
 // The port enumerator: one entry per present serial device of the COM map,
 // sorted by port name. The enumerator owns its entries.
 class TEnumCom {
-public:
+  public:
     TEnumCom() = default;
     ~TEnumCom() { ClearPorts(); }
     TEnumCom(const TEnumCom&) = delete;

@@ -4,7 +4,8 @@
 
 #include "controller/TFlashWrRXCont.h"
 
-FlashPasses::FlashPasses(TFlashWrRXCont& cont, Gauge gauge) : cont_(cont), gauge_(std::move(gauge)) {}
+FlashPasses::FlashPasses(TFlashWrRXCont& cont, Gauge gauge)
+    : cont_(cont), gauge_(std::move(gauge)) {}
 
 int FlashPasses::IsDataBlock(const uint8_t* data, size_t count) {
     return std::any_of(data, data + count, [](uint8_t b) { return b != RomImage::kBlank; }) ? 1 : 0;
@@ -29,13 +30,16 @@ int FlashPasses::EraseUserArea() {
 int FlashPasses::EraseByAddress() {
     // Every 2 KiB block of the user area but the eight of the kept top.
     const uint32_t span = cont_.Cpu.UserAreaEnd - cont_.Cpu.UserAreaStart;
-    const int count = static_cast<int>(span / kEraseBlockBytes + 1 - kKeptTopBytes / kEraseBlockBytes);
+    const int count =
+        static_cast<int>(span / kEraseBlockBytes + 1 - kKeptTopBytes / kEraseBlockBytes);
     uint32_t address = kHighestErasedBlock;
     int ok = 1;
     for (int i = 0; i < count; ++i) {
         if (!cont_.boot.flash.EraseBlockAt(address)) {
             cont_.AddLog(QString::number(i) + QStringLiteral("Erase 失敗 : 0x") +
-                             QStringLiteral("%1").arg(static_cast<uint32_t>(i), 8, 16, QLatin1Char('0')).toUpper(),
+                             QStringLiteral("%1")
+                                 .arg(static_cast<uint32_t>(i), 8, 16, QLatin1Char('0'))
+                                 .toUpper(),
                          0);
             ok = 0;
             break;
@@ -70,15 +74,18 @@ int FlashPasses::WriteUserArea(const AddressLabel& addressLabel) {
         cont_.AddLog(QStringLiteral("NG: ユーザ領域書き込み選択"), 0);
         return 0;
     }
-    const uint32_t count = (cont_.Cpu.UserAreaEnd - cont_.Cpu.UserAreaStart + 1 - kKeptTopBytes) / kProgramUnit;
+    const uint32_t count =
+        (cont_.Cpu.UserAreaEnd - cont_.Cpu.UserAreaStart + 1 - kKeptTopBytes) / kProgramUnit;
     uint32_t address = cont_.Cpu.UserAreaStart;
     cont_.image.Seek(0);
     int ok = 1;
     for (uint32_t i = 0; i < count; ++i) {
-        if (addressLabel) addressLabel(QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper());
+        if (addressLabel)
+            addressLabel(QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper());
         cont_.image.ReadBuffer(ProgBuf.data(), ProgBuf.size());
         // Erased flash already holds the units of all 0xFF.
-        if (IsDataBlock(ProgBuf.data(), ProgBuf.size()) && !cont_.boot.flash.Program256(address, ProgBuf)) {
+        if (IsDataBlock(ProgBuf.data(), ProgBuf.size()) &&
+            !cont_.boot.flash.Program256(address, ProgBuf)) {
             cont_.AddLog(QStringLiteral("Write 失敗"), 0);
             ok = 0;
             break;

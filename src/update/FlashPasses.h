@@ -15,7 +15,7 @@ class TFlashWrRXCont;
 // 0xFF skipped. Progress goes to the gauge in whole percent; log lines are
 // diagnostics (force 0).
 class FlashPasses {
-public:
+  public:
     static constexpr uint32_t kProgramUnit = kProgramUnitSize;
     // The top 16 KiB of the user area are never erased or written.
     static constexpr uint32_t kKeptTopBytes = 0x4000;
@@ -43,7 +43,7 @@ public:
 
     std::array<uint8_t, kProgramUnit> ProgBuf{};
 
-private:
+  private:
     int EraseByAddress();
     int EraseByBlockNumber();
 

@@ -9,7 +9,8 @@
 namespace {
 
 // The result lines and texts of the run.
-const QString kNoImage = QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください");
+const QString kNoImage =
+    QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください");
 const QString kDoNotPowerOff = QStringLiteral("書き込み中は、電源を切らないでください");
 const QString kStarting = QStringLiteral("書き込み開始...");
 const QString kSuccessLine = QStringLiteral("アップデートが正常に終了しました。");
@@ -24,19 +25,20 @@ const QString kPowerCycle = QStringLiteral("ソフトを終了し、R/Wの電源
 
 }  // namespace
 
-UpdateRun::UpdateRun(TFlashWrRXCont& cont, Log& log, OPTION_DATA& option, const MainSettings& settings,
-                     UpdateView& view)
+UpdateRun::UpdateRun(TFlashWrRXCont& cont, Log& log, OPTION_DATA& option,
+                     const MainSettings& settings, UpdateView& view)
     : cont_(cont), log_(log), option_(option), settings_(settings), view_(view) {}
 
 QStringList UpdateRun::AdviceFor(int32_t stage) {
     switch (stage) {
         case kStageWrite:
-            return {kPowerCycle,
-                    QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。")};
+            return {kPowerCycle, QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入"
+                                                "れてもう一度書き込みを行ってください。")};
         case kStageIdCheck:
         case kStageErase:
         case kStageVerify:
-            return {kPowerCycle, QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
+            return {kPowerCycle,
+                    QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
         default:
             return {QStringLiteral("R/Wの接続、設定を確認してください。"), kPowerCycle,
                     QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
@@ -94,20 +96,24 @@ bool UpdateRun::RunSteps() {
     if (ok) ok = EnterProgramMode();
     if (ok) ok = Connect();
     if (ok) {
-        ok = FlashStep(QStringLiteral("ID照合中..."), QStringLiteral("ID照合"), &UpdateRun::IdCheckOperation,
-                       QStringLiteral("ID照合     : OK"), QStringLiteral("ID照合     : NG"), kStageIdCheck);
+        ok = FlashStep(QStringLiteral("ID照合中..."), QStringLiteral("ID照合"),
+                       &UpdateRun::IdCheckOperation, QStringLiteral("ID照合     : OK"),
+                       QStringLiteral("ID照合     : NG"), kStageIdCheck);
     }
     if (ok) {
-        ok = FlashStep(QStringLiteral("イレース中..."), QStringLiteral("イレース"), &UpdateRun::EraseOperation,
-                       QStringLiteral("イレース   : OK"), QStringLiteral("イレース   : NG"), kStageErase);
+        ok = FlashStep(QStringLiteral("イレース中..."), QStringLiteral("イレース"),
+                       &UpdateRun::EraseOperation, QStringLiteral("イレース   : OK"),
+                       QStringLiteral("イレース   : NG"), kStageErase);
     }
     if (ok) {
-        ok = FlashStep(QStringLiteral("ライト中..."), QStringLiteral("ライト"), &UpdateRun::WriteOperation,
-                       QStringLiteral("ライト     : OK"), QStringLiteral("ライト     : NG"), kStageWrite);
+        ok = FlashStep(QStringLiteral("ライト中..."), QStringLiteral("ライト"),
+                       &UpdateRun::WriteOperation, QStringLiteral("ライト     : OK"),
+                       QStringLiteral("ライト     : NG"), kStageWrite);
     }
     if (ok) {
-        ok = FlashStep(QStringLiteral("ベリファイ中..."), QStringLiteral("ベリファイ"), &UpdateRun::VerifyOperation,
-                       QStringLiteral("ベリファイ : OK"), QString(), kStageVerify);
+        ok = FlashStep(QStringLiteral("ベリファイ中..."), QStringLiteral("ベリファイ"),
+                       &UpdateRun::VerifyOperation, QStringLiteral("ベリファイ : OK"), QString(),
+                       kStageVerify);
     }
     if (ok) ok = Close();
     return ok;
@@ -160,8 +166,9 @@ void UpdateRun::StartStep(const QString& progress, const QString& title) {
     view_.ProcessEvents();
 }
 
-bool UpdateRun::FlashStep(const QString& progress, const QString& title, int (UpdateRun::*operation)(),
-                          const QString& okLine, const QString& ngLine, Stage stage) {
+bool UpdateRun::FlashStep(const QString& progress, const QString& title,
+                          int (UpdateRun::*operation)(), const QString& okLine,
+                          const QString& ngLine, Stage stage) {
     StartStep(progress, title);
     if ((this->*operation)()) {
         log_.AddLog(okLine, 1);
@@ -201,7 +208,8 @@ bool UpdateRun::Close() {
         if (settings_.fInit) {
             RwMaintenance maintenance(cont_.rw, log_);
             ok = maintenance.SetFactoryInit(settings_.fInitScanMode != 0) != 0;
-            log_.AddLog(ok ? QStringLiteral("FLASH DATA : OK") : QStringLiteral("FLASH DATA : NG"), 1);
+            log_.AddLog(ok ? QStringLiteral("FLASH DATA : OK") : QStringLiteral("FLASH DATA : NG"),
+                        1);
             log_.AddLog(QString(), 1);
         }
         log_.AddLog(QStringLiteral("ROM Verision : ") + cont_.rw.RomVersionText(), 1);

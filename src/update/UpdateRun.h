@@ -15,7 +15,7 @@ class TFlashWrRXCont;
 // result shown and logged. The main window and the headless front end run
 // the same code through their own UpdateView.
 class UpdateRun {
-public:
+  public:
     // The step at which a run failed.
     enum Stage : int32_t {
         kStageNone = 0,  // no failure, or one outside the four flash steps
@@ -49,7 +49,7 @@ public:
     // The advice lines logged after a failure at the given stage.
     static QStringList AdviceFor(int32_t stage);
 
-private:
+  private:
     bool RunSteps();
     bool Prepare();
     bool EnterProgramMode();

@@ -6,7 +6,7 @@
 // its widgets and the result dialog, the headless front end with terminal
 // output. The run never touches widgets itself.
 class UpdateView {
-public:
+  public:
     enum class Sound { Ring, Alarm };
 
     virtual ~UpdateView() = default;

@@ -15,21 +15,21 @@
 #include <QTimer>
 #include <memory>
 
+#include "../dialogs/ModalAnswer.h"
 #include "app/LogMemoEdit.h"
 #include "app/MainWindowView.h"
 #include "app/TRXProgAppForm.h"
 #include "controller/TFlashWrRXCont.h"
-#include "dialogs/TConfirm1Dlg.h"
 #include "dialogs/PortListBox.h"
+#include "dialogs/TConfirm1Dlg.h"
 #include "dialogs/TOpenCom1Dlg.h"
 #include "sim/Simulator.h"
 #include "support/Eventually.h"
-#include "../dialogs/ModalAnswer.h"
 
 namespace {
 
 class UpdateWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sim = std::make_unique<nvqsim::Simulator>();
         sim->start();
@@ -56,7 +56,8 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
         QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
     });
     form->show();
-    ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont->RWReady == 1; }, 10000)) << Memo().toStdString();
+    ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont->RWReady == 1; }, 10000))
+        << Memo().toStdString();
     EXPECT_TRUE(open.answered());
     EXPECT_TRUE(Memo().contains("Module : NVQ-H7Z2 "));
     EXPECT_TRUE(form->TB_Write->isEnabled());
@@ -104,20 +105,24 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
 }
 
 TEST_F(UpdateWindowTest, CancelEndsTheProgramWithoutTouchingAPort) {
-    ModalAnswer<TOpenCom1Dlg> cancel([](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
+    ModalAnswer<TOpenCom1Dlg> cancel(
+        [](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
     form->show();
     ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont == nullptr; }, 5000));
     EXPECT_TRUE(cancel.answered());
     EXPECT_FALSE(form->isVisible());
-    for (const auto& entry : sim->trace()) EXPECT_NE(entry.direction, nvqsim::TraceDirection::FromHost) << entry.text;
+    for (const auto& entry : sim->trace())
+        EXPECT_NE(entry.direction, nvqsim::TraceDirection::FromHost) << entry.text;
 }
 
 TEST_F(UpdateWindowTest, NotFoundLocksTheUpdateCommands) {
     sim->setRwSilent(true);
     sim->powerCycle();
-    ModalAnswer<TOpenCom1Dlg> open([](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+    ModalAnswer<TOpenCom1Dlg> open(
+        [](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
     form->show();
-    ASSERT_TRUE(Eventually([&] { return Memo().contains("R/Wの接続を確認してください。"); }, 15000)) << Memo().toStdString();
+    ASSERT_TRUE(Eventually([&] { return Memo().contains("R/Wの接続を確認してください。"); }, 15000))
+        << Memo().toStdString();
     EXPECT_FALSE(form->TB_Write->isEnabled());
     EXPECT_FALSE(form->MnFarm->menuAction()->isEnabled());
     // "書込" still answers, with the reason.

@@ -54,7 +54,6 @@ int OpenDescriptorsOn(const QString& device) {
     return count;
 }
 
-
 }  // namespace
 
 TEST_F(WindowTest, MainMenuInOrderWithTheMaintenanceMenusHidden) {

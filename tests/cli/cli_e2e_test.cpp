@@ -18,7 +18,7 @@ struct Result {
 };
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void StartDevice(nvqsim::SimulatorOptions options = {}) {
         sim = std::make_unique<nvqsim::Simulator>(options);
         sim->start();
@@ -28,7 +28,9 @@ protected:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("NVQ_PORTS_ONLY", "1");
-        env.insert("NVQ_PORTS", withPorts && sim ? QString::fromStdString("COM7=" + sim->slavePath()) : QString());
+        env.insert("NVQ_PORTS", withPorts && sim
+                                    ? QString::fromStdString("COM7=" + sim->slavePath())
+                                    : QString());
         process.setProcessEnvironment(env);
         process.start(NVQ_CLI, arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
@@ -99,15 +101,17 @@ TEST_F(CliTest, AnImageThatDoesNotLoadStopsBeforeAnythingIsSent) {
     const Result r = Run({"--image", bin, "COM7"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, QStringList({"NG: Read ROM Data"}));
-    for (const auto& entry : sim->trace()) EXPECT_NE(entry.direction, nvqsim::TraceDirection::FromHost);
+    for (const auto& entry : sim->trace())
+        EXPECT_NE(entry.direction, nvqsim::TraceDirection::FromHost);
 }
 
 TEST_F(CliTest, UsageAndHelp) {
     const Result help = Run({"--help"}, false);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.join('\n').contains("--auto-check"));
-    for (const QStringList& args : {QStringList{}, QStringList{"--bogus", "COM7"}, QStringList{"COM1", "COM2"},
-                                    QStringList{"--image"}, QStringList{"--rewrite", "--auto-check"}}) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"--bogus", "COM7"}, QStringList{"COM1", "COM2"},
+          QStringList{"--image"}, QStringList{"--rewrite", "--auto-check"}}) {
         const Result r = Run(args, false);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("Usage")) << args.join(' ').toStdString();

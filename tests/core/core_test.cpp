@@ -115,7 +115,8 @@ TEST(AccessCodes, EnvironmentOverridesAndValidation) {
             AccessCodes::FromEnvironment();
             ADD_FAILURE() << "accepted " << bad;
         } catch (const AccessCodeError& e) {
-            EXPECT_EQ(std::string(e.what()).find(bad), std::string::npos) << "the message shows the code";
+            EXPECT_EQ(std::string(e.what()).find(bad), std::string::npos)
+                << "the message shows the code";
         }
     }
     setenv("NVQ_PROG_MODE_CODE", "123456789", 1);

@@ -14,7 +14,7 @@
 namespace {
 
 class ScriptedView : public DetectionView {
-public:
+  public:
     PortDialogChoice RunPortDialog(const PortDialogSetup& s) override {
         setup = s;
         ++dialogsShown;
@@ -47,12 +47,13 @@ public:
 };
 
 class DetectionTest : public ::testing::Test {
-protected:
+  protected:
     // The simulated R/W on COM<com>, silent lines on the other COM numbers.
     void Start(nvqsim::SimulatorOptions options, int simCom, const QList<int>& silentComs = {}) {
         sim = std::make_unique<nvqsim::Simulator>(options);
         sim->start();
-        QByteArray ports = "COM" + QByteArray::number(simCom) + "=" + QByteArray::fromStdString(sim->slavePath());
+        QByteArray ports =
+            "COM" + QByteArray::number(simCom) + "=" + QByteArray::fromStdString(sim->slavePath());
         for (int com : silentComs) {
             silent.push_back(std::make_unique<PtyPair>());
             ports += ";COM" + QByteArray::number(com) + "=" + silent.back()->slavePath().toUtf8();
@@ -70,7 +71,9 @@ protected:
     int RomVersionFrames() const {
         int n = 0;
         for (const auto& e : sim->trace()) {
-            if (e.direction == nvqsim::TraceDirection::FromHost && e.text.rfind("02 00 4F 02 90 00 03 E6 0D", 0) == 0) ++n;
+            if (e.direction == nvqsim::TraceDirection::FromHost &&
+                e.text.rfind("02 00 4F 02 90 00 03 E6 0D", 0) == 0)
+                ++n;
         }
         return n;
     }
@@ -95,10 +98,12 @@ TEST_F(DetectionTest, SelectedPortAt57600IsFoundAtTheFirstAttempt) {
     EXPECT_EQ(view.setup.selectedPort, 0);
     EXPECT_EQ(view.setup.writeSpeedIndex, 3);
     EXPECT_EQ(view.setup.portSpeedIndex, 3);  // 57600
-    EXPECT_EQ(view.messages, QStringList({"------- Check NVQ-HX08 R/W ----------", "Check PORT:7 57600bps"}));
+    EXPECT_EQ(view.messages,
+              QStringList({"------- Check NVQ-HX08 R/W ----------", "Check PORT:7 57600bps"}));
     EXPECT_EQ(view.waitCaption, "しばらくお待ちください");
     EXPECT_EQ(view.waitingClosed, 1);
-    EXPECT_EQ(memo.lines, QStringList({"ROM Version : V01.05.00", "Find R/W ", "PORT   : 7", "Speed  : 57600"}));
+    EXPECT_EQ(memo.lines, QStringList({"ROM Version : V01.05.00", "Find R/W ", "PORT   : 7",
+                                       "Speed  : 57600"}));
     EXPECT_EQ(windowOption.Port, 7);
     EXPECT_EQ(windowOption.BaudRate, 57600);
 
@@ -114,8 +119,9 @@ TEST_F(DetectionTest, RwAt115200IsFoundAtTheFifthRate) {
     options.rwBitRate = 115200;
     Start(options, 7);
     EXPECT_EQ(detection->ScanOnePortForRW("COM7"), 1);
-    EXPECT_EQ(view.messages.mid(1), QStringList({"Check PORT:7 57600bps", "Check PORT:7 38.4kbps", "Check PORT:7 9600bps",
-                                                 "Check PORT:7 19.2kbps", "Check PORT:7 115.2kbps"}));
+    EXPECT_EQ(view.messages.mid(1),
+              QStringList({"Check PORT:7 57600bps", "Check PORT:7 38.4kbps", "Check PORT:7 9600bps",
+                           "Check PORT:7 19.2kbps", "Check PORT:7 115.2kbps"}));
     EXPECT_EQ(memo.lines.last(), "Speed  : 115200");
 }
 
@@ -128,7 +134,8 @@ TEST_F(DetectionTest, AutoCheckFindsTheRwOnTheThirdPortAfterFourteenFailedAttemp
     EXPECT_EQ(view.messages.size(), 1 + 15);
     EXPECT_EQ(view.messages[1], "Check PORT:3 9600bps");
     EXPECT_EQ(view.messages.last(), "Check PORT:9 115.2kbps");
-    EXPECT_EQ(memo.lines, QStringList({"ROM Version : V01.05.00", "Find R/W", "PORT   : 9", "Speed  : 115200"}));
+    EXPECT_EQ(memo.lines, QStringList({"ROM Version : V01.05.00", "Find R/W", "PORT   : 9",
+                                       "Speed  : 115200"}));
     ASSERT_TRUE(detection->FinishRWDetection(1));
     EXPECT_EQ(memo.lines.last(), "Module : NVQ-H7Z2 ");
 }
@@ -138,7 +145,8 @@ TEST_F(DetectionTest, ModelCheck) {
         const char* reported;
         bool passes;
     };
-    for (const Row row : {Row{"NVQ-H7Z2 ", true}, Row{"NVQ-H7Z3 ", false}, Row{"NVQ-H", true}, Row{"XYZ-H7Z2 ", false}}) {
+    for (const Row row : {Row{"NVQ-H7Z2 ", true}, Row{"NVQ-H7Z3 ", false}, Row{"NVQ-H", true},
+                          Row{"XYZ-H7Z2 ", false}}) {
         nvqsim::SimulatorOptions options;
         options.modelName = row.reported;
         Start(options, 7);
@@ -149,7 +157,9 @@ TEST_F(DetectionTest, ModelCheck) {
         if (row.passes) {
             EXPECT_TRUE(view.errors.isEmpty()) << row.reported;
         } else {
-            EXPECT_EQ(view.errors, QStringList({"対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。"}));
+            EXPECT_EQ(view.errors,
+                      QStringList(
+                          {"対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。"}));
             EXPECT_EQ(cont->RWErrorText, view.errors.value(0));
         }
         EXPECT_TRUE(view.commandsEnabled);
@@ -168,7 +178,8 @@ TEST_F(DetectionTest, NoRwAnywhere) {
     EXPECT_FALSE(view.commandsEnabled);
     EXPECT_EQ(cont->RWErrorText, "R/Wモジュールが見つかりませんでした。");
     const QStringList tail = memo.lines.mid(memo.lines.size() - 3);
-    EXPECT_EQ(tail, QStringList({"R/Wモジュールが見つかりませんでした。", "R/Wの接続を確認してください。", ""}));
+    EXPECT_EQ(tail, QStringList({"R/Wモジュールが見つかりませんでした。",
+                                 "R/Wの接続を確認してください。", ""}));
     EXPECT_EQ(memo.lines.count("Time Over(10)"), 5);
 }
 

@@ -1,10 +1,9 @@
 // The serial line over a real kernel tty: the test plays the device on the
 // master side of a pseudo-terminal.
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <memory>
 
 #include "core/Log.h"
@@ -15,7 +14,7 @@
 namespace {
 
 class SerialLinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pty = std::make_unique<PtyPair>();
         qputenv("NVQ_PORTS_ONLY", "1");
@@ -61,7 +60,10 @@ TEST_F(SerialLinkTest, WaitReturnsWhenTheBytesArriveAndTimesOutOtherwise) {
 TEST_F(SerialLinkTest, OpenFailureShowsTheMessageBox) {
     EXPECT_EQ(link.OpenPort(9), 0);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.front(), QStringLiteral("COM9がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。"));
+    EXPECT_EQ(
+        boxes.front(),
+        QStringLiteral(
+            "COM9がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。"));
     EXPECT_FALSE(link.CommX1.isOpen());
 }
 

@@ -3,11 +3,11 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/ComMap.h"
 #include "serial/CheckTimeOut.h"
 #include "serial/ComErrors.h"
 #include "serial/PortNames.h"
 #include "serial/RxRing.h"
-#include "platform/ComMap.h"
 
 TEST(RxRing, CountAndReadAcrossTheWrap) {
     RxRing ring;
@@ -20,7 +20,8 @@ TEST(RxRing, CountAndReadAcrossTheWrap) {
     std::vector<uint8_t> got;
     for (int i = 0; i < 8; ++i) got.push_back(ring.ReadRxByte());
     const std::vector<uint32_t> positions = {16380, 16381, 16382, 16383, 0, 1, 2, 3};
-    for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(got[i], static_cast<uint8_t>(positions[i] * 7)) << i;
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(got[i], static_cast<uint8_t>(positions[i] * 7)) << i;
     EXPECT_EQ(ring.RxRdPos, 4u);
 }
 
@@ -70,8 +71,8 @@ TEST(PortNames, NumbersOfPortTexts) {
         const char* text;
         int number;
     };
-    for (const Row& row : {Row{"COM3", 3}, Row{"COM12", 12}, Row{"COM4(USB Serial Port /dev/ttyUSB0)", 4},
-                           Row{"COM7 (pty)", 7}}) {
+    for (const Row& row : {Row{"COM3", 3}, Row{"COM12", 12},
+                           Row{"COM4(USB Serial Port /dev/ttyUSB0)", 4}, Row{"COM7 (pty)", 7}}) {
         EXPECT_EQ(PortNumberOf(row.text), row.number) << row.text;
     }
     EXPECT_EQ(PortNumberOfName("COM12"), 12);
@@ -86,7 +87,8 @@ TEST(PortNames, NumbersOfPortTexts) {
 TEST(ComErrors, ReportText) {
     EXPECT_EQ(ComErrorsText(0), "<Ok>");
     EXPECT_EQ(ComErrorsText(kComErrIO), "<ComError:IO>");
-    EXPECT_EQ(ComErrorsText(kComErrTxFull | kComErrFrame | kComErrOverrun), "<ComError:Frame,Overrun,TxFull>");
+    EXPECT_EQ(ComErrorsText(kComErrTxFull | kComErrFrame | kComErrOverrun),
+              "<ComError:Frame,Overrun,TxFull>");
 }
 
 TEST(ComMap, FixedFamiliesFreeNumbersAndOverrides) {
@@ -96,10 +98,12 @@ TEST(ComMap, FixedFamiliesFreeNumbersAndOverrides) {
         e.description = desc;
         return e;
     };
-    const QList<ComMapEntry> devices = {device("/dev/ttyS0"),   device("/dev/ttyUSB0", "FT232R USB UART"),
-                                        device("/dev/ttyACM1"), device("/dev/ttyXR0"),
-                                        device("/dev/rfcomm0"), device("/dev/ttyS31")};
-    const ComMap map = ComMap::Build(devices, "COM7=/dev/pts/3; COM1=/tmp/vcom0;bad;COM300=/x", false);
+    const QList<ComMapEntry> devices = {
+        device("/dev/ttyS0"),   device("/dev/ttyUSB0", "FT232R USB UART"),
+        device("/dev/ttyACM1"), device("/dev/ttyXR0"),
+        device("/dev/rfcomm0"), device("/dev/ttyS31")};
+    const ComMap map =
+        ComMap::Build(devices, "COM7=/dev/pts/3; COM1=/tmp/vcom0;bad;COM300=/x", false);
     auto path = [&](int n) { return map.find(n) ? map.find(n)->devicePath : QString(); };
     EXPECT_EQ(path(1), "/tmp/vcom0");  // NVQ_PORTS overrides ttyS0's number
     EXPECT_EQ(path(32), "/dev/ttyS31");

@@ -10,7 +10,8 @@
 
 PtyPair::PtyPair() {
     char name[128] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
     termios raw{};
     tcgetattr(slave_, &raw);
     cfmakeraw(&raw);

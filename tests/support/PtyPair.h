@@ -6,7 +6,7 @@
 // A pseudo-terminal pair for tests: the test holds the master side and plays
 // the device; the code under test opens the slave path as its serial port.
 class PtyPair {
-public:
+  public:
     PtyPair();
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
@@ -21,7 +21,7 @@ public:
     // Closes both sides: the line hangs up.
     void hangUp();
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     QString slavePath_;

@@ -7,7 +7,7 @@
 
 // The update run's view for tests: records what the run shows.
 class RecordingView : public UpdateView {
-public:
+  public:
     void SetMainWindowEnabled(bool enabled) override { mainEnabled = enabled; }
     void SetUpdateCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
     void SetTitle(const QString& text) override { titles << text; }
@@ -24,7 +24,9 @@ public:
         verdictOk = ok;
     }
     void FinishResultDialog() override { ++dialogsFinished; }
-    void ShowWriteError(const QString& text, const QString& caption) override { writeErrors << text + "|" + caption; }
+    void ShowWriteError(const QString& text, const QString& caption) override {
+        writeErrors << text + "|" + caption;
+    }
     void PlaySound(Sound sound) override { sounds.push_back(sound); }
     void ProcessEvents() override {}
     void ShowRWError(const QString& text) override { rwErrors << text; }

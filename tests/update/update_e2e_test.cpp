@@ -7,12 +7,12 @@
 #include <string>
 
 #include "controller/TFlashWrRXCont.h"
-#include "resources/Resources.h"
 #include "resources/DemoFirmware.h"
+#include "resources/Resources.h"
 #include "sim/Simulator.h"
 #include "support/MemoLines.h"
-#include "update/UpdateRun.h"
 #include "update/RecordingView.h"
+#include "update/UpdateRun.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Flavour {
 };
 
 class UpdateRunTest : public ::testing::TestWithParam<Flavour> {
-protected:
+  protected:
     void StartDevice(nvqsim::SimulatorOptions options = {}) {
         options.flavour = GetParam().simFlavour;
         sim = std::make_unique<nvqsim::Simulator>(options);
@@ -48,7 +48,9 @@ protected:
     int CountFrames(const std::string& prefix) const {
         int n = 0;
         for (const auto& entry : sim->trace()) {
-            if (entry.direction == nvqsim::TraceDirection::FromHost && entry.text.rfind(prefix, 0) == 0) ++n;
+            if (entry.direction == nvqsim::TraceDirection::FromHost &&
+                entry.text.rfind(prefix, 0) == 0)
+                ++n;
         }
         return n;
     }
@@ -66,7 +68,8 @@ protected:
     std::unique_ptr<UpdateRun> run;
 };
 
-const QString kVersionLine = QStringLiteral("ROM Verision : ") + QLatin1String(demo_firmware::kDemoVersion);
+const QString kVersionLine =
+    QStringLiteral("ROM Verision : ") + QLatin1String(demo_firmware::kDemoVersion);
 
 TEST_P(UpdateRunTest, SuccessfulRun) {
     StartDevice();
@@ -82,7 +85,8 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
                                   "アップデートが正常に終了しました。",
                                   ""};
     EXPECT_EQ(ResultLines(), expected);
-    EXPECT_EQ(view.titles, QStringList({"", "", "", "ID照合", "イレース", "ライト", "ベリファイ", "", ""}));
+    EXPECT_EQ(view.titles,
+              QStringList({"", "", "", "ID照合", "イレース", "ライト", "ベリファイ", "", ""}));
     EXPECT_EQ(view.maxGauge, 100);
     EXPECT_EQ(view.gauge.back(), 0);
     EXPECT_EQ(view.verdict, "OK");
@@ -159,9 +163,10 @@ TEST_P(UpdateRunTest, CrcMismatchFailsTheVerify) {
     const QStringList lines = ResultLines();
     const qsizetype write = lines.indexOf("ライト     : OK");
     ASSERT_GE(write, 0);
-    EXPECT_EQ(lines.mid(write + 1), QStringList({"アップデートに失敗しました。", "",
-                                                 "ソフトを終了し、R/Wの電源を入れ直してください。",
-                                                 "再度ソフトを起動し、もう一度書き込みを行ってください。"}));
+    EXPECT_EQ(lines.mid(write + 1),
+              QStringList({"アップデートに失敗しました。", "",
+                           "ソフトを終了し、R/Wの電源を入れ直してください。",
+                           "再度ソフトを起動し、もう一度書き込みを行ってください。"}));
     EXPECT_EQ(run->FailStage, UpdateRun::kStageVerify);
     EXPECT_EQ(CountFrames("9D"), 0);
     EXPECT_EQ(view.verdict, "NG");
@@ -179,7 +184,9 @@ TEST_P(UpdateRunTest, WriteFailureAdvisesTheRewriteMode) {
     EXPECT_EQ(run->FailStage, UpdateRun::kStageWrite);
     const QStringList lines = ResultLines();
     EXPECT_TRUE(lines.contains("ライト     : NG"));
-    EXPECT_EQ(lines.last(), "再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。");
+    EXPECT_EQ(
+        lines.last(),
+        "再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。");
     EXPECT_EQ(CountFrames("50 FF FF FF FF"), 0);  // no closing frame after a failure
 }
 
@@ -191,7 +198,8 @@ TEST_P(UpdateRunTest, ConnectionFailureAdvisesCheckingTheConnection) {
     const QStringList lines = ResultLines();
     EXPECT_TRUE(lines.contains("書込設定   : NG"));
     EXPECT_EQ(lines.mid(lines.size() - 3),
-              QStringList({"R/Wの接続、設定を確認してください。", "ソフトを終了し、R/Wの電源を入れ直してください。",
+              QStringList({"R/Wの接続、設定を確認してください。",
+                           "ソフトを終了し、R/Wの電源を入れ直してください。",
                            "再度ソフトを起動し、もう一度書き込みを行ってください。"}));
     EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
     EXPECT_FALSE(view.commandsEnabled);
@@ -220,7 +228,7 @@ TEST_P(UpdateRunTest, HungUpLineDuringTheWritePass) {
 
 // Keeps every line ever written, also those the 1,000-line rule cleared.
 class HistoryMemo : public MemoLines {
-public:
+  public:
     void appendLine(const QString& text) override {
         MemoLines::appendLine(text);
         history << text;
@@ -244,20 +252,23 @@ TEST_P(UpdateRunTest, NoAccessCodeInTheLogWithEveryTraceOn) {
     ASSERT_EQ(view.verdict, "OK") << everything.joined().toStdString();
     EXPECT_GT(everything.history.size(), 1000);
     const AccessCodes codes = AccessCodes::Demo();
-    for (const auto& code : {std::string(codes.ProgModeCode.data(), 9), std::string(codes.IdCode1.data(), 16),
-                             std::string(codes.IdCode2.data(), 16)}) {
+    for (const auto& code :
+         {std::string(codes.ProgModeCode.data(), 9), std::string(codes.IdCode1.data(), 16),
+          std::string(codes.IdCode2.data(), 16)}) {
         const QByteArray text = QByteArray::fromStdString(code);
         EXPECT_FALSE(log.contains(QString::fromLatin1(text))) << code;
         // The hex byte list of the code, and of any 8-byte run of it (a frame
         // dump could split a code across a line only at its end).
         for (qsizetype i = 0; i + 8 <= text.size(); ++i) {
-            EXPECT_FALSE(log.contains(QString::fromLatin1(text.mid(i, 8).toHex(' ').toUpper()))) << code << " at " << i;
+            EXPECT_FALSE(log.contains(QString::fromLatin1(text.mid(i, 8).toHex(' ').toUpper())))
+                << code << " at " << i;
         }
     }
     EXPECT_TRUE(log.contains("TX: 60 10 ** "));  // the ID frame went out, masked
 }
 
-const Flavour kFlavours[] = {{"RX231", nvqsim::Flavour::Rx231, kCpuRX231}, {"RX630", nvqsim::Flavour::Rx630, kCpuRX630}};
+const Flavour kFlavours[] = {{"RX231", nvqsim::Flavour::Rx231, kCpuRX231},
+                             {"RX630", nvqsim::Flavour::Rx630, kCpuRX630}};
 
 INSTANTIATE_TEST_SUITE_P(Flavours, UpdateRunTest, ::testing::ValuesIn(kFlavours),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -285,7 +296,8 @@ TEST_P(UpdateRunRx231Test, NothingHappensWithoutAnImage) {
     StartDevice();
     cont->image.RomDataReady = 0;
     run->TB_WriteClick();
-    EXPECT_EQ(memo.lines, QStringList({"ＲＯＭデータがありません。読み込んでから再実行してください"}));
+    EXPECT_EQ(memo.lines,
+              QStringList({"ＲＯＭデータがありません。読み込んでから再実行してください"}));
     EXPECT_EQ(view.dialogsOpened, 0);
     EXPECT_FALSE(cont->link.CommX1.isOpen());
     EXPECT_TRUE(sim->trace().empty() || CountFrames("02") == 0);
