@@ -4,6 +4,7 @@
 // "let the messages run, sleep, test" loop would do. The ratio is printed
 // at the end.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include "core/LogMemo.h"
 #include "platform/Tick.h"
 #include "resources/Resources.h"
+#include "serial/SerialLink.h"
 #include "sim/Simulator.h"
 #include "update/UpdateRun.h"
 #include "update/UpdateView.h"
@@ -83,6 +85,21 @@ void RunUpdate(benchmark::State& state, bool fixedPolls) {
     }
 }
 
+// A polling wait of 1,000 ms on an open, silent line: its CPU time shows
+// that waiting is not a busy loop.
+void BM_IdleWait1000ms(benchmark::State& state) {
+    nvqsim::Simulator sim;
+    sim.start();
+    qputenv("NVQ_PORTS_ONLY", "1");
+    qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim.slavePath()));
+    NoMemo memo;
+    Log log(&memo);
+    SerialLink link(log);
+    link.OpenPort(7);
+    for (auto _ : state) benchmark::DoNotOptimize(link.WaitForCount(1000, 1));
+}
+BENCHMARK(BM_IdleWait1000ms)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_UpdateRun_WakeOnBytes(benchmark::State& state) { RunUpdate(state, false); }
 void BM_UpdateRun_FixedTenMsPolls(benchmark::State& state) { RunUpdate(state, true); }
 
@@ -91,6 +108,66 @@ BENCHMARK(BM_UpdateRun_FixedTenMsPolls)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The whole run against a paced device (every byte takes its wire time,
+// erase and programming take the device's time), compared with the floor
+// no tool can beat: the wire time of every byte the simulator saw go either
+// way, the device's own time for each answer, and the sleeps the run
+// prescribes. Also the share of the run the tool's thread spent on the CPU.
+struct PacedFigures {
+    double wallSeconds = 0;
+    double floorSeconds = 0;
+    double cpuSeconds = 0;
+    bool ok = false;
+};
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+PacedFigures RunPaced(int32_t workingRate) {
+    nvqsim::SimulatorOptions options;
+    options.pacing = true;
+    nvqsim::Simulator sim(options);
+    sim.start();
+    qputenv("NVQ_PORTS_ONLY", "1");
+    qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim.slavePath()));
+    NoMemo memo;
+    OPTION_DATA option;
+    option.Port = 7;
+    option.BPSspeed = workingRate;
+    TFlashWrRXCont cont(nullptr, &memo, option, AccessCodes::Demo());
+    cont.image.LoadEmbedded(LoadResource(kHexData1));
+    cont.RWReady = 1;
+    Log windowLog(&memo);
+    MainSettings settings;  // ResWaitTime as shipped: 1,000 ms
+    SilentView view;
+    UpdateRun run(cont, windowLog, option, settings, view);
+
+    const size_t traceBefore = sim.trace().size();
+    const double cpuBefore = ThreadCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    run.RunUpdate();
+    PacedFigures figures;
+    figures.wallSeconds = clock.nsecsElapsed() / 1e9;
+    figures.cpuSeconds = ThreadCpuSeconds() - cpuBefore;
+    figures.ok = view.ok;
+
+    constexpr double kBitsPerByte = 10.0;  // start bit, 8 data bits, stop bit
+    const std::vector<nvqsim::TraceEntry> trace = sim.trace();
+    double floor = static_cast<double>(cont.link.SleptMs()) / 1000.0;
+    for (size_t i = traceBefore; i < trace.size(); ++i) {
+        const nvqsim::TraceEntry& e = trace[i];
+        if (e.direction == nvqsim::TraceDirection::Note || e.bitRate == 0) continue;
+        const double bytes = static_cast<double>(e.text.size() + 1) / 3.0;
+        floor += bytes * kBitsPerByte / e.bitRate + static_cast<double>(e.busy.count()) / 1e6;
+    }
+    figures.floorSeconds = floor;
+    return figures;
+}
 
 }  // namespace
 
@@ -105,6 +182,16 @@ int main(int argc, char** argv) {
             "\nupdate run: fixed 10 ms polls take %.1fx the time of waits that wake on bytes (%.2f "
             "s vs %.2f s)\n",
             g_seconds[1] / g_seconds[0], g_seconds[1], g_seconds[0]);
+    }
+    if (qEnvironmentVariableIsSet("NVQ_BENCH_NO_PACED")) return 0;
+    std::printf("\npaced device (nvq-sim --pace), demo image, RX231:\n");
+    for (const int32_t rate : {57600, 115200}) {
+        const PacedFigures f = RunPaced(rate);
+        std::printf(
+            "  %6d bit/s: %s, wall %.2f s, floor %.2f s, wall/floor %.3f, tool CPU %.2f s = %.1f "
+            "%% of wall\n",
+            rate, f.ok ? "OK" : "NG", f.wallSeconds, f.floorSeconds, f.wallSeconds / f.floorSeconds,
+            f.cpuSeconds, 100.0 * f.cpuSeconds / f.wallSeconds);
     }
     return 0;
 }

@@ -235,6 +235,7 @@ void DeviceModel::handleRwFrame(const std::vector<std::uint8_t>& frame,
     if (reply.bytes.empty()) return;
 
     Transmission t{std::move(reply.bytes), rwBitRate_, Protocol::Rw, {}, true, false};
+    t.processing = reply.processing;
     t.delay = pacedDelay(frame.size(), rwBitRate_, reply.processing, t.bytes.size());
     mangle(fault, t, true);
     if (!t.bytes.empty()) out.push_back(std::move(t));
@@ -261,6 +262,7 @@ void DeviceModel::handleBootFrame(const std::vector<std::uint8_t>& frame,
     if (reply.bytes.empty()) return;
 
     Transmission t{std::move(reply.bytes), rate, Protocol::Boot, {}, true, false};
+    t.processing = reply.processing;
     t.delay = pacedDelay(frame.size(), rate, reply.processing, t.bytes.size());
     mangle(fault, t, reply.dataAnswer);
     if (!t.bytes.empty()) out.push_back(std::move(t));
@@ -280,7 +282,7 @@ void DeviceModel::recordTransmission(const Transmission& t, std::size_t written,
                         (host ? host->describe() : std::string("nothing")));
         return;
     }
-    trace_.frame(TraceDirection::ToHost, t.program, t.bitRate, t.bytes);
+    trace_.frame(TraceDirection::ToHost, t.program, t.bitRate, t.bytes, t.processing);
     if (written < t.bytes.size())
         trace_.note(t.program, t.bitRate,
                     "the host took only " + std::to_string(written) + " byte(s) of the answer");

@@ -31,6 +31,9 @@ struct Transmission {
     std::chrono::microseconds delay{0};  // after the frame that caused them arrived
     bool ordered = true;                 // goes out behind the answers before it
     bool hangUp = false;                 // instead of bytes: the line hangs up
+    // The device's own time for the command (erase, programming), part of
+    // delay when answers are paced; the trace keeps it for the floor of a run.
+    std::chrono::microseconds processing{0};
 };
 
 // The whole simulated R/W without its line: which program runs, at which

@@ -33,7 +33,9 @@ std::string TraceEntry::format() const {
                                                             : "--";
     std::snprintf(head, sizeof head, "%12.6f %s %-4s %7" PRIu32 "  ", seconds, dir,
                   program == Protocol::Rw ? "rw" : "boot", bitRate);
-    return head + text;
+    std::string line = head + text;
+    if (busy.count() > 0) line += "  [busy " + std::to_string(busy.count()) + " us]";
+    return line;
 }
 
 FrameTrace::FrameTrace() : origin_(Clock::now()) {}
@@ -72,8 +74,8 @@ std::string FrameTrace::maskedHex(Protocol program, std::span<const std::uint8_t
 }
 
 void FrameTrace::frame(TraceDirection direction, Protocol program, std::uint32_t bitRate,
-                       std::span<const std::uint8_t> bytes) {
-    add({0, direction, program, bitRate, maskedHex(program, bytes)});
+                       std::span<const std::uint8_t> bytes, std::chrono::microseconds busy) {
+    add({0, direction, program, bitRate, maskedHex(program, bytes), busy});
 }
 
 void FrameTrace::note(Protocol program, std::uint32_t bitRate, std::string text) {

@@ -20,6 +20,9 @@ struct TraceEntry {
     Protocol program = Protocol::Rw;  // which program of the device was running
     std::uint32_t bitRate = 0;        // the device's rate for the frame
     std::string text;                 // hex bytes (access codes masked) or a note
+    // For an answer: the device's own time for the command before it (erase,
+    // programming), without the wire time.
+    std::chrono::microseconds busy{0};
 
     std::string format() const;
 };
@@ -42,7 +45,7 @@ class FrameTrace {
     void writeTo(const std::string& path);
 
     void frame(TraceDirection direction, Protocol program, std::uint32_t bitRate,
-               std::span<const std::uint8_t> bytes);
+               std::span<const std::uint8_t> bytes, std::chrono::microseconds busy = {});
     void note(Protocol program, std::uint32_t bitRate, std::string text);
 
     std::vector<TraceEntry> entries() const;

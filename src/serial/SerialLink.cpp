@@ -100,6 +100,7 @@ void SerialLink::PollStep(uint32_t ms) {
 }
 
 void SerialLink::Sleep(uint32_t ms) {
+    sleptMs_ += ms;
     if (pollHook_) {
         pollHook_(ms);
         return;

@@ -72,6 +72,8 @@ class SerialLink : public QObject {
     void PollStep(uint32_t ms);
     // A prescribed sleep: the message queue runs, then the whole time passes.
     void Sleep(uint32_t ms);
+    // The prescribed sleeps so far, ms (the part of a run no device can speed up).
+    uint64_t SleptMs() const { return sleptMs_; }
 
     // Replaces what a poll step does (the fuzzer feeds bytes from here).
     void setPollHook(std::function<void(uint32_t ms)> hook) { pollHook_ = std::move(hook); }
@@ -86,4 +88,5 @@ class SerialLink : public QObject {
     RxRing ring_;
     PortMessageBox messageBox_;
     std::function<void(uint32_t)> pollHook_;
+    uint64_t sleptMs_ = 0;
 };

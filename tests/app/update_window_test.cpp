@@ -67,6 +67,7 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
     QPointer<TConfirm1Dlg> seen;
     QString verdict;
     QString note;
+    QColor verdictColor;
     bool noteFits = false;
     bool disabledWhileRunning = false;
     QTimer poll;
@@ -79,6 +80,7 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
             if (!dialog->isEnabled()) disabledWhileRunning = true;
             if (dialog->isEnabled() && dialog->OKBtn->isEnabled()) {
                 verdict = dialog->Label1->text();
+                verdictColor = dialog->Label1->palette().color(QPalette::WindowText);
                 note = dialog->Label2->text();
                 noteFits = dialog->Label2->width() >= dialog->Label2->sizeHint().width();
                 QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
@@ -90,6 +92,7 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
     poll.stop();
 
     EXPECT_EQ(verdict, "OK");
+    EXPECT_EQ(verdictColor, QColor(Qt::blue));
     EXPECT_EQ(note, "アップデートが正常に終了しました");
     EXPECT_TRUE(noteFits);
     EXPECT_TRUE(disabledWhileRunning);

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <memory>
+#include <thread>
 
 #include "core/Log.h"
 #include "serial/SerialLink.h"
@@ -151,6 +152,28 @@ TEST_F(SerialLinkTest, EmptyingTheRingAlsoDropsBytesNotYetDelivered) {
     ASSERT_TRUE(link.WaitForCount(1000, 1));
     EXPECT_EQ(link.ReadRxByte(), 0x06);
     EXPECT_EQ(link.RxCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialLinkTest, AFloodFillsTheRingAndDropsTheRestWithoutOverwriting) {
+    ASSERT_EQ(link.OpenPort(7), 1);
+    QByteArray flood(20000, '\0');
+    for (int i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i % 251);
+    // The pty holds only a few KiB: the device side writes while the link reads.
+    std::thread device([&] { pty->write(flood); });
+    // Wait until everything has been taken from the port.
+    link.PollWait(10000,
+                  [this] { return link.ring().RxCount() + link.ring().droppedBytes() >= 20000u; });
+    device.join();
+    ASSERT_EQ(link.RxCount(), RxRing::kCapacity);
+    EXPECT_EQ(link.ring().droppedBytes(), 20000u - RxRing::kCapacity);
+    // The first bytes are intact and in order.
+    for (uint32_t i = 0; i < RxRing::kCapacity; ++i) {
+        ASSERT_EQ(link.ReadRxByte(), static_cast<uint8_t>(i % 251)) << i;
+    }
 }
 
 }  // namespace

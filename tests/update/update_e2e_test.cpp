@@ -267,6 +267,31 @@ TEST_P(UpdateRunTest, NoAccessCodeInTheLogWithEveryTraceOn) {
     EXPECT_TRUE(log.contains("TX: 60 10 ** "));  // the ID frame went out, masked
 }
 
+TEST_P(UpdateRunTest, ReWriteModeRecoversAfterAFailedWritePass) {
+    StartDevice();
+    sim->addFault("boot:50:error=53@40");
+    run->RunUpdate();
+    ASSERT_EQ(run->FailStage, UpdateRun::kStageWrite);
+
+    // The user switches the R/W off and on: its half-written firmware no
+    // longer answers, so it sits in its boot program. Re-write mode goes on
+    // without the R/W's answer to the program-mode command.
+    sim->clearFaults();
+    sim->setRwSilent(true);
+    sim->powerCycle();
+    cont->ReWriteMode = 1;
+    memo.clear();
+    run->RunUpdate();
+
+    EXPECT_EQ(view.verdict, "OK") << memo.joined().toStdString();
+    EXPECT_TRUE(memo.lines.contains(kVersionLine));
+    EXPECT_EQ(sim->firmwareVersion(), demo_firmware::kDemoVersion);
+    const std::vector<uint8_t> flash = sim->readFlash(0xFFFC0000u, demo_firmware::kProgrammedSize);
+    ASSERT_EQ(flash.size(), demo_firmware::kProgrammedSize);
+    EXPECT_TRUE(std::equal(flash.begin(), flash.end(), cont->image.RomData().begin()));
+    EXPECT_FALSE(view.commandsEnabled);  // after a good run in re-write mode
+}
+
 const Flavour kFlavours[] = {{"RX231", nvqsim::Flavour::Rx231, kCpuRX231},
                              {"RX630", nvqsim::Flavour::Rx630, kCpuRX630}};
 
