@@ -44,9 +44,7 @@ std::string printable(const Bytes& b, std::size_t from, std::size_t n) {
 
 // Program mode and bit-rate matching only.
 void enterBootAndMatch(SimSession& s) {
-    Bytes data{0x9B};
-    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
-    ASSERT_EQ(s.client->exchange(rwFrame('N', data), 6).size(), 6u);
+    ASSERT_EQ(s.client->exchange(progModeFrame(kDemoProgModeCode), 6).size(), 6u);
     ASSERT_TRUE(matchBitRate(*s.client));
 }
 
@@ -265,9 +263,7 @@ TEST(BootMatching, AnswersTheNthZeroAndRestartsOnABadConfirmation) {
     o.matchCount = 5;
     SimSession s(o);
     PtyClient& c = *s.client;
-    Bytes data{0x9B};
-    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
-    ASSERT_EQ(c.exchange(rwFrame('N', data), 6)[2], '0');
+    ASSERT_EQ(c.exchange(progModeFrame(kDemoProgModeCode), 6)[2], '0');
 
     c.setLine(9600);
     for (int i = 0; i < 5; ++i)

@@ -198,9 +198,7 @@ TEST(SimProgram, TraceFileMasksTheCodeAndHangUpEndsTheProgram) {
 
     PtyClient c(port.substr(5));
     c.setLine(kRwRate);
-    Bytes data{0x9B};
-    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
-    ASSERT_EQ(c.exchange(rwFrame('N', data), 6).size(), 6u);
+    ASSERT_EQ(c.exchange(progModeFrame(kDemoProgModeCode), 6).size(), 6u);
     ASSERT_TRUE(matchBitRate(c));
     c.send({0x20});
     EXPECT_TRUE(c.readFails());

@@ -105,9 +105,7 @@ TEST_F(RwFaults, AnswersChangedByFaults) {
 
 TEST_F(RwFaults, RefusedProgramModeLeavesTheFirmwareRunning) {
     s.sim->addFault("rw:N9B:error=0x33");
-    Bytes data{0x9B};
-    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
-    const Bytes a = c.exchange(rwFrame('N', data), 6);
+    const Bytes a = c.exchange(progModeFrame(kDemoProgModeCode), 6);
     ASSERT_EQ(a.size(), 6u);
     EXPECT_EQ(a[2], 0x33);
     EXPECT_EQ(s.sim->mode(), nvqsim::DeviceMode::RwFirmware);
@@ -124,9 +122,7 @@ TEST_F(RwFaults, LateAnswerArrivesAfterTheHostsTimeOut) {
 
 TEST_F(RwFaults, HangUpFailsTheHostsNextRead) {
     s.sim->addFault("rw:N9B:hangup");
-    Bytes data{0x9B};
-    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
-    c.send(rwFrame('N', data));
+    c.send(progModeFrame(kDemoProgModeCode));
     EXPECT_TRUE(c.readFails());
     EXPECT_TRUE(s.sim->hungUp());
 }
@@ -138,9 +134,7 @@ TEST(RwFaultsSilent, FirmwareThatNeverAnswersStartsInTheBootProgram) {
     EXPECT_EQ(s.sim->mode(), nvqsim::DeviceMode::BootProgram);
     EXPECT_TRUE(s.client->exchange(kRomVersionFrame, 1, milliseconds{300}).empty());
     // The program-mode command goes unanswered, yet the boot program connects.
-    Bytes data{0x9B};
-    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
-    EXPECT_TRUE(s.client->exchange(rwFrame('N', data), 1, milliseconds{300}).empty());
+    EXPECT_TRUE(s.client->exchange(progModeFrame(kDemoProgModeCode), 1, milliseconds{300}).empty());
     ASSERT_TRUE(matchBitRate(*s.client));
     EXPECT_EQ(s.client->exchange({0x10, 0x04, 0x38, 0x61, 0x30, 0x32, 0xF1}, 1), Bytes{0x46});
 }
@@ -191,9 +185,7 @@ TEST(BootFaultsMatching, SilenceAndErrorInTheMatching) {
     s.sim->addFault("boot:00:silence@1");
     s.sim->addFault("boot:55:error@1");
     PtyClient& c = *s.client;
-    Bytes data{0x9B};
-    data.insert(data.end(), kDemoProgModeCode, kDemoProgModeCode + 9);
-    ASSERT_EQ(c.exchange(rwFrame('N', data), 6).size(), 6u);
+    ASSERT_EQ(c.exchange(progModeFrame(kDemoProgModeCode), 6).size(), 6u);
     c.setLine(kMatchRate);
     int sent = 0;
     Bytes first;
@@ -212,9 +204,7 @@ TEST(AccessCodes, EnvironmentCodesAreCheckedAndNeverTraced) {
     SimSession s(o);
     PtyClient& c = *s.client;
     for (const char* code : {kDemoProgModeCode, "123456789"}) {
-        Bytes data{0x9B};
-        data.insert(data.end(), code, code + 9);
-        c.exchange(rwFrame('N', data), 6);
+        c.exchange(progModeFrame(code), 6);
     }
     EXPECT_EQ(s.sim->mode(), nvqsim::DeviceMode::BootProgram);
     for (const auto& e : s.sim->trace()) {

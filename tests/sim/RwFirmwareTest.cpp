@@ -27,12 +27,6 @@ std::string text(const Bytes& b, std::size_t from, std::size_t count) {
             b.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-Bytes progModeFrame(const std::string& code) {
-    Bytes data{0x9B};
-    data.insert(data.end(), code.begin(), code.end());
-    return rwFrame('N', data);
-}
-
 Bytes readEeprom(PtyClient& c, int block, int start, int count) {
     const Bytes a = c.exchange(
         rwFrame('O', {0x83, static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(start),

@@ -130,12 +130,16 @@ testing::AssertionResult matchBitRate(PtyClient& c) {
     return expectAnswer(c, {0x55}, {0xE6}, "0x55");
 }
 
+Bytes progModeFrame(std::string_view code) {
+    // The command code, then the code's digits.
+    Bytes data(1 + code.size(), 0x9B);
+    std::copy(code.begin(), code.end(), data.begin() + 1);
+    return rwFrame('N', data);
+}
+
 testing::AssertionResult connectBoot(SimSession& s, Flavour flavour, std::uint32_t newRate) {
     PtyClient& c = *s.client;
-    const std::string code = kDemoProgModeCode;
-    Bytes data{0x9B};
-    data.insert(data.end(), code.begin(), code.end());
-    const Bytes ack = c.exchange(rwFrame('N', data), 6);
+    const Bytes ack = c.exchange(progModeFrame(kDemoProgModeCode), 6);
     if (ack.size() != 6 || ack[2] != '0')
         return testing::AssertionFailure() << "program mode: " << hex(ack);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PtyClient.h"
@@ -19,6 +20,8 @@ using nvqsim::Flavour;
 
 // STX 00 letter LEN data ETX SUM CR, SUM = byte sum of STX..ETX.
 Bytes rwFrame(char letter, const Bytes& data);
+// The program-mode command with the given access code.
+Bytes progModeFrame(std::string_view code);
 // CMD SIZE DATA SUM, SUM = two's complement of the byte sum.
 Bytes bootFrame(std::uint8_t command, const Bytes& data);
 Bytes programFrame(std::uint32_t address, std::span<const std::uint8_t> unit);
