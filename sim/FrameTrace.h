@@ -52,8 +52,10 @@ class FrameTrace {
 
     static std::string maskedHex(Protocol program, std::span<const std::uint8_t> bytes);
 
-    // The trace keeps the latest entries in memory only.
-    static constexpr std::size_t kMaxEntries = 200000;
+    // The trace keeps the latest entries in memory only: enough for a few
+    // whole updates (about 2,500 entries each), so that a simulator serving
+    // for hours does not grow. The trace file, when asked for, has them all.
+    static constexpr std::size_t kMaxEntries = 20000;
 
   private:
     void add(TraceEntry entry);

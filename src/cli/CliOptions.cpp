@@ -16,6 +16,21 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             options.tx = true;
         } else if (arg == QLatin1String("--rx")) {
             options.rx = true;
+        } else if (arg == QLatin1String("--cpu") || arg.startsWith(QLatin1String("--cpu="))) {
+            const QString value = arg.contains(QLatin1Char('=')) ? arg.section(QLatin1Char('='), 1)
+                                  : i + 1 < arguments.size()     ? arguments[++i]
+                                                                 : QString();
+            const QString cpu = value.toLower();
+            if (cpu == QLatin1String("rx231")) {
+                options.cpuType = 5;
+            } else if (cpu == QLatin1String("rx630")) {
+                options.cpuType = 6;
+            } else if (cpu == QLatin1String("rx63t")) {
+                options.cpuType = 7;
+            } else {
+                *error = QStringLiteral("--cpu takes rx231, rx630 or rx63t");
+                return std::nullopt;
+            }
         } else if (arg == QLatin1String("--image")) {
             if (i + 1 >= arguments.size()) {
                 *error = QStringLiteral("--image needs a file");
@@ -59,6 +74,7 @@ QString CliOptions::Usage() {
         "  --auto-check   search every port at every bit rate for the R/W\n"
         "  --rewrite      re-write mode: the R/W's firmware does not answer after\n"
         "                 a failed update; go straight to its boot program\n"
+        "  --cpu CPU      the R/W's microcontroller: rx231 (default), rx630, rx63t\n"
         "  --image FILE   write this Intel HEX (.HEX) or S-record (.MOT) file\n"
         "                 instead of the firmware the program carries\n"
         "  --debug        show diagnostic log lines\n"

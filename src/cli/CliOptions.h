@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 // The command line of the headless front end.
@@ -14,6 +15,7 @@ struct CliOptions {
     bool tx = false;     // fDispTxInfo
     bool rx = false;     // fDispRecInfo
     bool help = false;
+    int32_t cpuType = 5;  // fCPUType: 5 RX231, 6 RX630, 7 RX63T
 
     // nullopt with *error set on a usage error.
     static std::optional<CliOptions> Parse(const QStringList& arguments, QString* error);

@@ -26,6 +26,7 @@ int RunHeadlessUpdate(const CliOptions& options, std::FILE* out, std::FILE* err)
     memo.setBeforeLine([](void* bar) { static_cast<ProgressBar*>(bar)->Clear(); }, &progress);
 
     OPTION_DATA windowOption;
+    windowOption.fCPUType = options.cpuType;
     MainSettings settings;
     Log windowLog(&memo);
     ApplyDisplayFlags(options, windowLog);

@@ -69,6 +69,15 @@ TEST_F(CliTest, UpdatesTheRwAndExitsZero) {
     EXPECT_EQ(sim->firmwareVersion(), "V02.01.00");
 }
 
+TEST_F(CliTest, UpdatesAnRx630) {
+    nvqsim::SimulatorOptions options;
+    options.flavour = nvqsim::Flavour::Rx630;
+    StartDevice(options);
+    const Result r = Run({"--cpu", "rx630", "COM7"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.join('\n').toStdString();
+    EXPECT_EQ(sim->firmwareVersion(), "V02.01.00");
+}
+
 TEST_F(CliTest, TakesADevicePath) {
     StartDevice();
     const Result r = Run({QString::fromStdString(sim->slavePath())}, false);
@@ -111,7 +120,8 @@ TEST_F(CliTest, UsageAndHelp) {
     EXPECT_TRUE(help.out.join('\n').contains("--auto-check"));
     for (const QStringList& args :
          {QStringList{}, QStringList{"--bogus", "COM7"}, QStringList{"COM1", "COM2"},
-          QStringList{"--image"}, QStringList{"--rewrite", "--auto-check"}}) {
+          QStringList{"--image"}, QStringList{"--rewrite", "--auto-check"},
+          QStringList{"--cpu", "rx999", "COM7"}}) {
         const Result r = Run(args, false);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("Usage")) << args.join(' ').toStdString();
