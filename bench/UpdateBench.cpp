@@ -50,19 +50,32 @@ class SilentView : public UpdateView {
 
 double g_seconds[2] = {0, 0};
 
-void RunUpdate(benchmark::State& state, bool fixedPolls) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        nvqsim::Simulator sim;
+// The simulated R/W offered as COM7, and a controller with the demo image
+// that may update it.
+struct Rig {
+    explicit Rig(nvqsim::SimulatorOptions simOptions, int32_t workingRate = 57600)
+        : sim(simOptions) {
         sim.start();
         qputenv("NVQ_PORTS_ONLY", "1");
         qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim.slavePath()));
-        NoMemo memo;
-        OPTION_DATA option;
         option.Port = 7;
-        TFlashWrRXCont cont(nullptr, &memo, option, AccessCodes::Demo());
-        cont.image.LoadEmbedded(LoadResource(kHexData1));
-        cont.RWReady = 1;
+        option.BPSspeed = workingRate;
+        cont = std::make_unique<TFlashWrRXCont>(nullptr, &memo, option, AccessCodes::Demo());
+        cont->image.LoadEmbedded(LoadResource(kHexData1));
+        cont->RWReady = 1;
+    }
+
+    nvqsim::Simulator sim;
+    NoMemo memo;
+    OPTION_DATA option;
+    std::unique_ptr<TFlashWrRXCont> cont;
+};
+
+void RunUpdate(benchmark::State& state, bool fixedPolls) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Rig rig{nvqsim::SimulatorOptions{}};
+        TFlashWrRXCont& cont = *rig.cont;
         if (fixedPolls) {
             cont.link.setPollHook([](uint32_t ms) {
                 QCoreApplication::processEvents();
@@ -70,11 +83,11 @@ void RunUpdate(benchmark::State& state, bool fixedPolls) {
                 QCoreApplication::processEvents();
             });
         }
-        Log windowLog(&memo);
+        Log windowLog(&rig.memo);
         MainSettings settings;
         settings.ResWaitTime = 100;
         SilentView view;
-        UpdateRun run(cont, windowLog, option, settings, view);
+        UpdateRun run(cont, windowLog, rig.option, settings, view);
         state.ResumeTiming();
 
         QElapsedTimer clock;
@@ -130,17 +143,11 @@ double ThreadCpuSeconds() {
 PacedFigures RunPaced(int32_t workingRate) {
     nvqsim::SimulatorOptions options;
     options.pacing = true;
-    nvqsim::Simulator sim(options);
-    sim.start();
-    qputenv("NVQ_PORTS_ONLY", "1");
-    qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim.slavePath()));
-    NoMemo memo;
-    OPTION_DATA option;
-    option.Port = 7;
-    option.BPSspeed = workingRate;
-    TFlashWrRXCont cont(nullptr, &memo, option, AccessCodes::Demo());
-    cont.image.LoadEmbedded(LoadResource(kHexData1));
-    cont.RWReady = 1;
+    Rig rig(options, workingRate);
+    TFlashWrRXCont& cont = *rig.cont;
+    NoMemo& memo = rig.memo;
+    OPTION_DATA& option = rig.option;
+    nvqsim::Simulator& sim = rig.sim;
     Log windowLog(&memo);
     MainSettings settings;  // ResWaitTime as shipped: 1,000 ms
     SilentView view;

@@ -48,7 +48,7 @@ std::string CommandLine::usage() {
            "  --image FILE          start with a raw 262,144-byte image at 0xFFFC0000\n"
            "  --pace                answer after the wire time and the device's own times\n"
            "  --trace FILE          write the frame trace to FILE ('-' for stderr)\n"
-           "  --fault SPEC          inject a fault, repeatable; SPEC is\n"
+           "  --fault RULE          inject a fault, repeatable; RULE is\n"
            "                        rw:[O|N]<code>:<kind>[=<arg>][@<n>[+]] or\n"
            "                        boot:<code>:<kind>[=<arg>][@<n>[+]], kinds silence,\n"
            "                        error[=code], wrong-sum, short[=n], extra[=hex],\n"
