@@ -47,7 +47,7 @@ qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirs
                              HiddenRange hidden) {
     if (clearFirst) ClearRxBuffer();
     // A port the device took away is a write error, not a closed port.
-    if (CommX1.lost()) CommX1.write(buffer, count);
+    ThrowIfLost();
     if (!CommX1.isOpen()) return 0;
     const qint64 written = CommX1.write(buffer, count);
     if (log_.flags().fDispTxInfo != 0 && log_.debugShown()) {
