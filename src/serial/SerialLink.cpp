@@ -9,11 +9,6 @@
 #include "serial/CheckTimeOut.h"
 #include "serial/PortNames.h"
 
-namespace {
-// Bytes are read from the port in chunks of this size into the ring.
-constexpr size_t kReadChunk = 1024;
-}  // namespace
-
 SerialLink::SerialLink(Log& log, QObject* parent) : QObject(parent), log_(log) {
     connect(&CommX1, &TComPort::rxChar, this, &SerialLink::CommX1RxChar);
     connect(&CommX1, &TComPort::lineError, this, &SerialLink::CommX1Error);
@@ -60,13 +55,11 @@ qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirs
 }
 
 void SerialLink::CommX1RxChar(qint64 count) {
-    uint8_t chunk[kReadChunk];
-    while (count > 0 && CommX1.isOpen()) {
-        const qint64 got = CommX1.read(chunk, std::min<qint64>(count, sizeof chunk));
-        if (got <= 0) break;
-        ReceiveBytes(chunk, static_cast<size_t>(got));
-        count -= got;
-    }
+    // One event, one "RX: " line: the buffer keeps its size between events.
+    if (count <= 0 || !CommX1.isOpen()) return;
+    if (rxEvent_.size() < static_cast<size_t>(count)) rxEvent_.resize(static_cast<size_t>(count));
+    const qint64 got = CommX1.read(rxEvent_.data(), count);
+    if (got > 0) ReceiveBytes(rxEvent_.data(), static_cast<size_t>(got));
 }
 
 void SerialLink::ReceiveBytes(const uint8_t* data, size_t count) {

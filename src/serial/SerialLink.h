@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "core/HexByteList.h"
 #include "core/Log.h"
@@ -89,4 +90,5 @@ class SerialLink : public QObject {
     PortMessageBox messageBox_;
     std::function<void(uint32_t)> pollHook_;
     uint64_t sleptMs_ = 0;
+    std::vector<uint8_t> rxEvent_;  // the bytes of one receive event
 };

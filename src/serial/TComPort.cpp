@@ -134,6 +134,8 @@ qint64 TComPort::write(const uint8_t* data, qint64 count) {
                                        ? QStringLiteral("the write did not complete")
                                        : serial_.errorString();
             serial_.clearError();
+            // What did not go out must not precede the next frame.
+            serial_.clear(QSerialPort::Output);
             throw PortWriteError(
                 QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
         }
