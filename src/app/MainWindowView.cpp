@@ -117,6 +117,8 @@ void MainWindowView::CloseWaitingDialog() {
 void MainWindowView::SetUpdateCommandsEnabled(bool enabled) {
     form_.TB_Write->setEnabled(enabled);
     form_.MnFarm->menuAction()->setEnabled(enabled);
+    // A disabled menu does not disable the shortcuts of its items (Ctrl+U).
+    form_.MnUpdate->setEnabled(enabled);
 }
 
 void MainWindowView::ShowRWError(const QString& text) {
@@ -174,6 +176,7 @@ void MainWindowView::FinishResultDialog() {
     confirm_->OKBtn->setEnabled(true);
     // The verdict stays until the user has read it.
     confirm_->WaitForConfirm();
+    if (!confirm_) return;
     confirm_->close();
     confirm_.reset();
 }

@@ -336,7 +336,13 @@ void TRXProgAppForm::TB_WriteClick() {
 }
 
 void TRXProgAppForm::RunUpdate() {
-    if (updateRun_) UsingController([this] { updateRun_(*this); });
+    // The result of a run stays on screen until "確認", and after a failure
+    // the window is enabled again meanwhile: "書込" (F9) must not start a
+    // second run inside the first.
+    if (!updateRun_ || updateRunning_) return;
+    updateRunning_ = true;
+    UsingController([this] { updateRun_(*this); });
+    updateRunning_ = false;
 }
 
 void TRXProgAppForm::ShowRWError() {
@@ -355,9 +361,11 @@ void TRXProgAppForm::ShowFormMessage(const FormMessage& message) {
         return;
     }
     // While the window is disabled (an update run) a box it owned would be
-    // disabled with it: such a box stands on its own.
+    // disabled with it: such a box stands on its own, above the result
+    // dialog, which stays on top.
     QMessageBox box(message.icon, message.caption, message.text, message.button,
                     isEnabled() ? this : nullptr);
+    if (!isEnabled()) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
 }
 

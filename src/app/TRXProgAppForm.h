@@ -167,6 +167,7 @@ class TRXProgAppForm : public QMainWindow {
     MessageBoxHook messageBoxHook_;
     bool shown_ = false;
     int controllerInUse_ = 0;  // depth of UsingController
+    bool updateRunning_ = false;
     // The controller the closing took away while work was still using it.
     TFlashWrRXCont* retiredController_ = nullptr;
 };

@@ -37,8 +37,16 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                 return std::nullopt;
             }
             options.image = arguments[++i];
+            if (options.image.isEmpty()) {
+                *error = QStringLiteral("--image needs a file");
+                return std::nullopt;
+            }
         } else if (arg.startsWith(QLatin1String("--image="))) {
             options.image = arg.mid(8);
+            if (options.image.isEmpty()) {
+                *error = QStringLiteral("--image needs a file");
+                return std::nullopt;
+            }
         } else if (arg.startsWith(QLatin1Char('-'))) {
             *error = QStringLiteral("unknown option %1").arg(arg);
             return std::nullopt;
@@ -56,10 +64,6 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     }
     if (options.rewrite && options.port.isEmpty()) {
         *error = QStringLiteral("--rewrite needs the port");
-        return std::nullopt;
-    }
-    if (options.image.isEmpty() && arguments.contains(QStringLiteral("--image="))) {
-        *error = QStringLiteral("--image needs a file");
         return std::nullopt;
     }
     return options;

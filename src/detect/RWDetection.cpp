@@ -168,7 +168,13 @@ int RWDetection::Found(bool fromScanPorts) {
 }
 
 bool RWDetection::CheckModelName(bool logResult) {
-    if (!cont_.rw.GetModelName(logResult)) return false;
+    // An R/W that does not answer, also one whose line has gone, counts as
+    // an unsupported model.
+    try {
+        if (!cont_.rw.GetModelName(logResult)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
     const size_t length = strnlen(cont_.rw.ModelName.data(), cont_.rw.ModelName.size());
     return std::memcmp(cont_.rw.ModelName.data(), SupportedModel,
                        std::min(length, sizeof SupportedModel - 1)) == 0;

@@ -128,9 +128,40 @@ TEST_F(UpdateWindowTest, NotFoundLocksTheUpdateCommands) {
         << Memo().toStdString();
     EXPECT_FALSE(form->TB_Write->isEnabled());
     EXPECT_FALSE(form->MnFarm->menuAction()->isEnabled());
+    EXPECT_FALSE(form->MnUpdate->isEnabled());  // Ctrl+U does not fire either
     // "書込" still answers, with the reason.
     form->MnProgram->trigger();
     EXPECT_EQ(boxes, QStringList({"R/Wモジュールが見つかりませんでした。"}));
+}
+
+TEST_F(UpdateWindowTest, F9WhileAFailedRunShowsItsResultStartsNoSecondRun) {
+    ModalAnswer<TOpenCom1Dlg> open(
+        [](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+    form->show();
+    ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont->RWReady == 1; }, 10000));
+    sim->addFault("boot:9F:wrong-crc");
+
+    int verdicts = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<TConfirm1Dlg*>(w);
+            if (dialog == nullptr || !dialog->isVisible() || !dialog->OKBtn->isEnabled()) continue;
+            ++verdicts;
+            // The window is enabled again after a failure: "書込" is there.
+            EXPECT_TRUE(form->isEnabled());
+            form->MnProgram->trigger();
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        }
+    });
+    poll.start();
+    form->MnProgram->trigger();
+    poll.stop();
+
+    EXPECT_EQ(verdicts, 1);
+    EXPECT_EQ(Memo().count("アップデートに失敗しました。"), 1);
+    EXPECT_EQ(form->FailStage, 4);
 }
 
 TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
