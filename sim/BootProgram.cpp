@@ -245,21 +245,12 @@ BootReply BootProgram::handleCommand(std::span<const std::uint8_t> frame) {
     if (info != nullptr && info->form == Form::Sized && frame[kSizePosition] != info->size)
         return error(code, kDataLengthError);
 
+    if (code == kSupportedDevices || isInquiry(code)) return inquiry(code);
     switch (code) {
         case kBootStatus: {
             const std::uint8_t data[] = {status(), lastError_};
             return dataAnswer(code, data);  // reports the error, so it does not clear it
         }
-        case kSupportedDevices:
-        case kClockModes:
-        case kMultRatios:
-        case kFrequencies:
-        case kUserBootArea:
-        case kUserArea:
-        case kProgSize:
-        case kDataAreaExists:
-        case kDataArea:
-            return inquiry(code);
         case kDeviceSelect:
             return selectDevice(frame);
         case kClockModeSelect:
