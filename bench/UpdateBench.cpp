@@ -50,17 +50,29 @@ class SilentView : public UpdateView {
 
 double g_seconds[2] = {0, 0};
 
+// The port component with the plain "let the messages run, sleep, test" poll:
+// every wait step takes its whole 10 ms, whatever arrives.
+class FixedPollPort : public TComPort {
+  public:
+    void WaitForEvents(uint32_t ms) override {
+        QCoreApplication::processEvents();
+        SleepMs(ms);
+        QCoreApplication::processEvents();
+    }
+};
+
 // The simulated R/W offered as COM7, and a controller with the demo image
 // that may update it.
 struct Rig {
-    explicit Rig(nvqsim::SimulatorOptions simOptions, int32_t workingRate = 57600)
+    explicit Rig(nvqsim::SimulatorOptions simOptions, int32_t workingRate = 57600,
+                 LineBackend* line = nullptr)
         : sim(simOptions) {
         sim.start();
         qputenv("NVQ_PORTS_ONLY", "1");
         qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim.slavePath()));
         option.Port = 7;
         option.BPSspeed = workingRate;
-        cont = std::make_unique<TFlashWrRXCont>(nullptr, &memo, option, AccessCodes::Demo());
+        cont = std::make_unique<TFlashWrRXCont>(nullptr, &memo, option, AccessCodes::Demo(), line);
         cont->image.LoadEmbedded(LoadResource(kHexData1));
         cont->RWReady = 1;
     }
@@ -74,15 +86,9 @@ struct Rig {
 void RunUpdate(benchmark::State& state, bool fixedPolls) {
     for (auto _ : state) {
         state.PauseTiming();
-        Rig rig{nvqsim::SimulatorOptions{}};
+        FixedPollPort fixedPollPort;
+        Rig rig{nvqsim::SimulatorOptions{}, 57600, fixedPolls ? &fixedPollPort : nullptr};
         TFlashWrRXCont& cont = *rig.cont;
-        if (fixedPolls) {
-            cont.link.setPollHook([](uint32_t ms) {
-                QCoreApplication::processEvents();
-                SleepMs(ms);
-                QCoreApplication::processEvents();
-            });
-        }
         Log windowLog(&rig.memo);
         MainSettings settings;
         settings.ResWaitTime = 100;
@@ -108,7 +114,11 @@ void BM_IdleWait1000ms(benchmark::State& state) {
     NoMemo memo;
     Log log(&memo);
     SerialLink link(log);
-    link.OpenPort(7);
+    LineSettings line;
+    line.port.number = 7;
+    line.port.devicePath = QString::fromStdString(sim.slavePath());
+    line.bitRate = 57600;
+    link.OpenPort(line);
     for (auto _ : state) benchmark::DoNotOptimize(link.WaitForCount(1000, 1));
 }
 BENCHMARK(BM_IdleWait1000ms)->Iterations(3)->Unit(benchmark::kMillisecond);

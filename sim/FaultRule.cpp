@@ -128,9 +128,11 @@ FaultRule FaultRule::parse(std::string_view text) {
             rule.value =
                 rule.protocol == Protocol::Rw ? kDefaultRwErrorStatus : kDefaultBootErrorCode;
             if (hasArgument) {
-                if (!parseValue(argument, v) || v < 0 || v > 0xFF)
-                    fail(text, "the error code is a byte (0x.. or decimal)");
-                rule.value = static_cast<int>(v);
+                // Written in hex as the protocol writes its codes: error=53 is 0x53.
+                std::uint8_t code = 0;
+                if (!parseHexByte(stripHexPrefix(argument), code))
+                    fail(text, "the error code is one hex byte, e.g. error=53 or error=0x53");
+                rule.value = code;
             }
             break;
         case FaultKind::Short:

@@ -7,7 +7,9 @@
 
 LogMemoEdit::LogMemoEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (the advice after a failed run) wrap: nothing the user must
+    // read hides behind a horizontal scroll.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setUndoRedoEnabled(false);
 }
 

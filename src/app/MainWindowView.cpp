@@ -26,10 +26,11 @@ namespace {
 // Label1 of the result dialog: the step texts, then the verdict.
 constexpr int kStepPoints = 18;
 constexpr int kVerdictPoints = 72;
+// Room between the title row and the result dialog below it.
+constexpr int kResultDialogGap = 8;
 }  // namespace
 
-MainWindowView::MainWindowView(TRXProgAppForm& form)
-    : form_(form), sounds_(new UpdateSounds(&form)) {}
+MainWindowView::MainWindowView(TRXProgAppForm& form) : form_(form) {}
 
 MainWindowView::~MainWindowView() = default;
 
@@ -40,14 +41,15 @@ void MainWindowView::Install(TRXProgAppForm& form) {
         if (cont == nullptr) return;
         RWDetection detection(*cont, f.Option, *view);
         const int found = detection.SelectPortAtStartup(f.Option.BpsMode);
-        // "キャンセル" closed the window: the controller is on its way out.
-        if (detection.cancelled() || f.FlashWrRXCont == nullptr) return;
+        // "キャンセル", or a close during the search: the window closes as soon
+        // as the detection has returned, and no verdict is needed.
+        if (detection.cancelled() || cont->link.StopRequested()) return;
         detection.FinishRWDetection(found);
     });
     form.setUpdateRun([view](TRXProgAppForm& f) {
         if (f.FlashWrRXCont == nullptr) return;
         UpdateRun run(*f.FlashWrRXCont, f.log, f.Option, f.Settings, *view);
-        run.RunUpdate();
+        run.TB_WriteClick();
         f.FailStage = run.FailStage;
     });
 }
@@ -100,6 +102,7 @@ void MainWindowView::OpenWaitingDialog(const QString& caption, const QString& me
     waiting_->show();
     waiting_->raise();
     waiting_->activateWindow();
+    form_.setTopDialog(waiting_.get());
     QCoreApplication::processEvents();
 }
 
@@ -110,12 +113,16 @@ void MainWindowView::SetWaitingMessage(const QString& message) {
 void MainWindowView::CloseWaitingDialog() {
     form_.StatusBar->clearMessage();
     if (!waiting_) return;
+    form_.setTopDialog(nullptr);
     waiting_->close();
     waiting_.reset();
 }
 
 void MainWindowView::SetUpdateCommandsEnabled(bool enabled) {
     form_.TB_Write->setEnabled(enabled);
+    // The menu widget itself is disabled too: a menu disabled only through its
+    // action comes back when the window is enabled again after a run.
+    form_.MnFarm->setEnabled(enabled);
     form_.MnFarm->menuAction()->setEnabled(enabled);
     // A disabled menu does not disable the shortcuts of its items (Ctrl+U).
     form_.MnUpdate->setEnabled(enabled);
@@ -146,9 +153,18 @@ void MainWindowView::OpenResultDialog() {
     confirm_->Label2->clear();
     confirm_->setEnabled(false);
     confirm_->SetLabel1Size(kStepPoints);
+    // Below the title and the gauge, which show the progress of the run.
+    if (form_.isVisible()) {
+        const QPoint titleBottom =
+            form_.CGauge1->mapToGlobal(QPoint(0, form_.CGauge1->height() + kResultDialogGap));
+        const QRect window = form_.frameGeometry();
+        confirm_->move(window.center().x() - confirm_->frameGeometry().width() / 2,
+                       titleBottom.y());
+    }
     confirm_->show();
     confirm_->raise();
     confirm_->activateWindow();
+    form_.setTopDialog(confirm_.get());
 }
 
 void MainWindowView::SetResultStep(const QString& label1) {
@@ -176,6 +192,7 @@ void MainWindowView::FinishResultDialog() {
     confirm_->OKBtn->setEnabled(true);
     // The verdict stays until the user has read it.
     confirm_->WaitForConfirm();
+    form_.setTopDialog(nullptr);
     if (!confirm_) return;
     confirm_->close();
     confirm_.reset();
@@ -186,9 +203,10 @@ void MainWindowView::ShowWriteError(const QString& text, const QString& caption)
 }
 
 void MainWindowView::PlaySound(Sound sound) {
+    if (form_.Sounds == nullptr) return;
     if (sound == Sound::Ring) {
-        sounds_->PlayRing();
+        form_.Sounds->PlayRing();
     } else {
-        sounds_->PlayAlarm();
+        form_.Sounds->PlayAlarm();
     }
 }

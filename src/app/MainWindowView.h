@@ -9,7 +9,6 @@
 class TRXProgAppForm;
 class TConfirm1Dlg;
 class TGuage1Dlg;
-class UpdateSounds;
 
 // The main window's face of the start-up detection and the update run:
 // the port dialog, the waiting dialog, the result dialog, the title, gauge
@@ -53,5 +52,4 @@ class MainWindowView : public UpdateView, public DetectionView {
     TRXProgAppForm& form_;
     std::unique_ptr<TConfirm1Dlg> confirm_;  // Confirm1Dlg: lives for one run
     std::unique_ptr<TGuage1Dlg> waiting_;    // lives for one search
-    UpdateSounds* sounds_;
 };

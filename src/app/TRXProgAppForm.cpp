@@ -1,5 +1,6 @@
 #include "app/TRXProgAppForm.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +21,7 @@
 #include "app/CommandMenu.h"
 #include "app/FormFonts.h"
 #include "app/LogMemoEdit.h"
-#include "controller/TFlashWrRXCont.h"
+#include "app/UpdateSounds.h"
 #include "dialogs/FormLook.h"
 #include "dialogs/PortSetting.h"
 #include "dialogs/TAboutBox.h"
@@ -30,7 +31,6 @@
 #include "resources/Resources.h"
 #include "rwproto/RwMaintenance.h"
 #include "rwproto/RwMaintenanceMenu.h"
-#include "serial/PortNames.h"
 
 namespace {
 
@@ -46,11 +46,26 @@ constexpr int kGaugeMaximum = 100;
 constexpr int kOpenBitRate = 19200;
 
 constexpr const char* kUpdateHint = "ファームアップデート";
+// The gauge keeps its colours while the window is disabled for a run: the
+// progress must stay readable.
 constexpr const char* kBlueGauge =
-    "QProgressBar { border: 1px solid gray; background: white; text-align: center; }"
+    "QProgressBar { border: 1px solid gray; background: white; text-align: center;"
+    " color: black; }"
     "QProgressBar::chunk { background-color: blue; }";
+constexpr const char* kErrorCaption = "エラー";
+constexpr const char* kYesCaption = "はい";
 
 QString U(const char* text) { return QString::fromUtf8(text); }
+
+// A disabled window greys its texts; the title shows the step of the run
+// and must stay readable while the window is disabled.
+void KeepColoursWhenDisabled(QWidget* widget) {
+    QPalette palette = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::Window, QPalette::Base}) {
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    }
+    widget->setPalette(palette);
+}
 
 }  // namespace
 
@@ -70,8 +85,7 @@ TRXProgAppForm::TRXProgAppForm(QWidget* parent) : QMainWindow(parent), log(nullp
     Settings = MainSettings{};
     log.flags() = DisplayFlags{};
 
-    RingSound = LoadResource(kSoundRing5);
-    AlarmSound = LoadResource(kSoundAlarm1);
+    Sounds = new UpdateSounds(this);
 
     CreateController();
     LoadEmbeddedImage();
@@ -82,7 +96,6 @@ TRXProgAppForm::~TRXProgAppForm() {
     // The controller writes into SPTMemo: it goes before the widgets do.
     delete FlashWrRXCont;
     FlashWrRXCont = nullptr;
-    DeleteRetiredController();
 }
 
 void TRXProgAppForm::BuildControls() {
@@ -115,11 +128,13 @@ void TRXProgAppForm::BuildControls() {
     STTitle->setFont(JapaneseSerifPoints(kTitlePoints));
     STTitle->setAlignment(Qt::AlignCenter);
     STTitle->setMinimumHeight(QFontMetrics(STTitle->font()).height() + 2 * STTitle->frameWidth());
+    KeepColoursWhenDisabled(STTitle);
     CGauge1 = new QProgressBar(client);
     CGauge1->setObjectName(QStringLiteral("CGauge1"));
     CGauge1->setRange(0, kGaugeMaximum);
     CGauge1->setFixedWidth(kGaugeWidth);
     CGauge1->setStyleSheet(QString::fromLatin1(kBlueGauge));
+    KeepColoursWhenDisabled(CGauge1);
     titleRow->addWidget(STTitle, 1);
     titleRow->addWidget(CGauge1);
     column->addLayout(titleRow);
@@ -242,8 +257,7 @@ void TRXProgAppForm::CreateController() {
     FlashWrRXCont->log.flags() = log.flags();
     // The port's open failure and the range message of a firmware file.
     FlashWrRXCont->SetMessageBox([this](const QString& text) {
-        ShowFormMessage(
-            {QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok});
+        ShowFormMessage({QMessageBox::NoIcon, U(kDesignCaption), text, QMessageBox::Ok});
     });
 }
 
@@ -267,88 +281,82 @@ void TRXProgAppForm::FormShow() {
     raise();
     activateWindow();
     setWindowTitle(U(kShowCaption));
-    if (startupDetection_) UsingController([this] { startupDetection_(*this); });
+    if (startupDetection_) {
+        RunOnController(TFlashWrRXCont::Work::Detection,
+                        [this](TFlashWrRXCont&) { startupDetection_(*this); });
+    }
 }
 
 void TRXProgAppForm::closeEvent(QCloseEvent* event) {
+    if (FlashWrRXCont != nullptr && FlashWrRXCont->Busy()) {
+        // The search only reads: it is asked to stop at its next wait and the
+        // window closes once it has returned. An update or a maintenance
+        // command may be changing the R/W: cutting it off would leave it
+        // half-written, so the close is refused and the run ends with its
+        // own verdict.
+        if (FlashWrRXCont->CurrentWork() == TFlashWrRXCont::Work::Detection) {
+            FlashWrRXCont->link.RequestStop();
+            closePending_ = true;
+        }
+        event->ignore();
+        return;
+    }
     FormCloseQuery();
     event->accept();
 }
 
 void TRXProgAppForm::FormCloseQuery() {
-    if (FlashWrRXCont != nullptr) {
-        // The closing may come from inside work on the controller (the
-        // detection closes the window when its port dialog is cancelled):
-        // the port closes now, the object goes when that work has returned.
-        FlashWrRXCont->link.ClosePort();
-        retiredController_ = FlashWrRXCont;
-        FlashWrRXCont = nullptr;
-        if (controllerInUse_ == 0) DeleteRetiredController();
+    // Nothing runs on the controller here: closeEvent waits for its work.
+    delete FlashWrRXCont;
+    FlashWrRXCont = nullptr;
+    delete Sounds;
+    Sounds = nullptr;
+}
+
+bool TRXProgAppForm::RunOnController(TFlashWrRXCont::Work work,
+                                     const std::function<void(TFlashWrRXCont& cont)>& body) {
+    TFlashWrRXCont* cont = FlashWrRXCont;
+    if (cont == nullptr) return false;
+    const bool ran = cont->RunExclusive(work, [&] { body(*cont); });
+    if (ran && closePending_) {
+        closePending_ = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
-    RingSound.clear();
-    AlarmSound.clear();
-}
-
-void TRXProgAppForm::UsingController(const std::function<void()>& work) {
-    struct InUse {
-        TRXProgAppForm& form;
-        explicit InUse(TRXProgAppForm& f) : form(f) { ++form.controllerInUse_; }
-        ~InUse() {
-            if (--form.controllerInUse_ == 0) form.DeleteRetiredController();
-        }
-    } inUse(*this);
-    work();
-}
-
-void TRXProgAppForm::DeleteRetiredController() {
-    delete retiredController_;
-    retiredController_ = nullptr;
+    return ran;
 }
 
 void TRXProgAppForm::FileExit1Execute() { close(); }
 
 void TRXProgAppForm::Open1Click() {
-    if (FlashWrRXCont == nullptr) return;
-    SerialLink& link = FlashWrRXCont->link;
-    link.CommX1.setStandardBaudRate(kOpenBitRate);
-    const int ok = link.OpenPort(Option.Port);
-    link.ClearRxBuffer();
-    AddLog(QStringLiteral("Open ") + link.CommX1.port() +
-               (ok ? QStringLiteral(" : OK") : QStringLiteral(" : NG")),
-           1);
+    RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
+        const int ok = cont.OpenLine(Option.Port, kOpenBitRate);
+        AddLog(QStringLiteral("Open ") + cont.link.PortName() +
+                   (ok ? QStringLiteral(" : OK") : QStringLiteral(" : NG")),
+               1);
+    });
 }
 
 void TRXProgAppForm::Clsoe1Click() {
-    if (FlashWrRXCont == nullptr) return;
-    FlashWrRXCont->link.ClosePort();
-    AddLog(QStringLiteral("Clse COM Port"), 1);
+    RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
+        cont.link.ClosePort();
+        AddLog(QStringLiteral("Clse COM Port"), 1);
+    });
 }
 
 void TRXProgAppForm::MnClearClick() { SPTMemo->clear(); }
 
 void TRXProgAppForm::TB_WriteClick() {
-    if (FlashWrRXCont == nullptr) return;
-    if (FlashWrRXCont->RWReady == 1) {
-        RunUpdate();
-    } else {
-        ShowRWError();
-    }
-}
-
-void TRXProgAppForm::RunUpdate() {
     // The result of a run stays on screen until "確認", and after a failure
-    // the window is enabled again meanwhile: "書込" (F9) must not start a
-    // second run inside the first.
-    if (!updateRun_ || updateRunning_) return;
-    updateRunning_ = true;
-    UsingController([this] { updateRun_(*this); });
-    updateRunning_ = false;
+    // the window is enabled again meanwhile: the guard refuses a second run
+    // ("書込", F9) inside the first.
+    if (!updateRun_) return;
+    RunOnController(TFlashWrRXCont::Work::Update, [this](TFlashWrRXCont&) { updateRun_(*this); });
 }
 
 void TRXProgAppForm::ShowRWError() {
     if (FlashWrRXCont == nullptr) return;
     ShowFormMessage(
-        {QMessageBox::Critical, U("エラー"), FlashWrRXCont->RWErrorText, QMessageBox::Yes});
+        {QMessageBox::Critical, U(kErrorCaption), FlashWrRXCont->RWErrorText, QMessageBox::Yes});
 }
 
 void TRXProgAppForm::HelpAbout1Execute() {
@@ -360,12 +368,14 @@ void TRXProgAppForm::ShowFormMessage(const FormMessage& message) {
         messageBoxHook_(message);
         return;
     }
-    // While the window is disabled (an update run) a box it owned would be
-    // disabled with it: such a box stands on its own, above the result
-    // dialog, which stays on top.
-    QMessageBox box(message.icon, message.caption, message.text, message.button,
-                    isEnabled() ? this : nullptr);
-    if (!isEnabled()) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A box owned by a dialog that stays on top opens above it. While the
+    // window is disabled (an update run) a box it owned would be disabled
+    // with it: such a box stands on its own, above the result dialog.
+    QWidget* owner = topDialog_ != nullptr ? topDialog_ : (isEnabled() ? this : nullptr);
+    QMessageBox box(message.icon, message.caption, message.text, message.button, owner);
+    if (topDialog_ != nullptr || !isEnabled()) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The system's own dialogs answer in Japanese.
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->setText(U(kYesCaption));
     box.exec();
 }
 
@@ -388,42 +398,44 @@ void TRXProgAppForm::dropEvent(QDropEvent* event) {
 void TRXProgAppForm::WMDropFiles(const QStringList& paths) {
     raise();
     activateWindow();
-    if (paths.isEmpty() || FlashWrRXCont == nullptr) return;
-    try {
-        FlashWrRXCont->files.DropFiles(paths);
-    } catch (const ImageFileError& error) {
-        ShowFormMessage({QMessageBox::Critical, QApplication::applicationDisplayName(),
-                         error.text(), QMessageBox::Ok});
-    }
+    if (paths.isEmpty()) return;
+    // A file dropped during a run must not change the image being written.
+    RunOnController(TFlashWrRXCont::Work::Command, [&](TFlashWrRXCont& cont) {
+        try {
+            cont.files.DropFiles(paths);
+        } catch (const ImageFileError& error) {
+            ShowFormMessage(
+                {QMessageBox::Critical, U(kErrorCaption), error.text(), QMessageBox::Ok});
+        }
+    });
 }
 
 void TRXProgAppForm::MnSetCOMPortClick() {
-    if (FlashWrRXCont == nullptr) return;
-    UsingController([this] {
-        TFlashWrRXCont* cont = FlashWrRXCont;
-        if (cont == nullptr) return;
+    RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
         PortSettingHooks hooks;
-        hooks.currentPortName = [cont] { return cont->link.CommX1.port(); };
-        hooks.openPort = [cont](int portNo) { return cont->link.OpenPort(portNo); };
+        hooks.currentPortName = [&cont] { return cont.link.PortName(); };
+        // The port is resolved through the COM map when it is chosen; the
+        // line keeps its rate.
+        hooks.openPort = [&cont](int portNo) {
+            return cont.link.OpenPort(cont.link.settings().WithPort(cont.PortEntry(portNo)));
+        };
         hooks.addLog = [this](const QString& text) { AddLog(text, 0); };
-        hooks.storePort = [this, cont](int portNo) {
+        hooks.storePort = [this, &cont](int portNo) {
             Option.Port = portNo;
-            cont->Option = Option;
+            cont.Option = Option;
         };
         RunPortSetting(this, hooks);
     });
 }
 
 void TRXProgAppForm::RunMaintenance(const std::function<void(RwMaintenanceMenu& menu)>& item) {
-    if (FlashWrRXCont == nullptr) return;
-    UsingController([this, &item] {
-        TFlashWrRXCont* cont = FlashWrRXCont;
-        RwMaintenance maintenance(cont->rw, log);
-        RwMaintenanceMenu menu(cont->rw, maintenance, log);
+    RunOnController(TFlashWrRXCont::Work::Command, [this, &item](TFlashWrRXCont& cont) {
+        RwMaintenance maintenance(cont.rw, log);
+        RwMaintenanceMenu menu(cont.rw, maintenance, log);
         try {
             item(menu);
         } catch (const std::exception& error) {
-            ShowFormMessage({QMessageBox::Critical, QApplication::applicationDisplayName(),
+            ShowFormMessage({QMessageBox::Critical, U(kErrorCaption),
                              QString::fromLocal8Bit(error.what()), QMessageBox::Ok});
         }
     });

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 #include "app/FormMessage.h"
+#include "controller/TFlashWrRXCont.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
 
@@ -17,8 +17,8 @@ class QProgressBar;
 class QStatusBar;
 class QToolBar;
 class LogMemoEdit;
-class TFlashWrRXCont;
 class RwMaintenanceMenu;
+class UpdateSounds;
 
 // The main window. It owns the settings, the two sounds and the controller
 // TFlashWrRXCont, which does all the work on the R/W; the window offers the
@@ -35,11 +35,13 @@ class TRXProgAppForm : public QMainWindow {
     // shown, after the caption is set. It shows the port dialog, searches the
     // R/W (SelectPortAtStartup) and records the verdict (FinishRWDetection)
     // in the controller's RWReady and RWErrorText. When the user cancels the
-    // port dialog it closes the window: FlashWrRXCont is then null, and the
-    // detection must not go on to FinishRWDetection.
-    using StartupDetection = std::function<void(TRXProgAppForm& form)>;
-    // The update run (RunUpdate): starts once the controller's RWReady is 1.
-    using UpdateRun = std::function<void(TRXProgAppForm& form)>;
+    // port dialog, or closes the window during the search, the line is asked
+    // to stop: the detection then ends at its next wait and must not go on to
+    // FinishRWDetection (the window closes once it has returned).
+    using StartupDetectionHook = std::function<void(TRXProgAppForm& form)>;
+    // The update command (TB_WriteClick of the update run): runs the update
+    // when the detection allowed it, else shows why not.
+    using UpdateRunHook = std::function<void(TRXProgAppForm& form)>;
     // Shows a message box and returns when it is closed (a test may take the
     // box instead of showing it).
     using MessageBoxHook = std::function<void(const FormMessage& message)>;
@@ -47,13 +49,12 @@ class TRXProgAppForm : public QMainWindow {
     explicit TRXProgAppForm(QWidget* parent = nullptr);
     ~TRXProgAppForm() override;
 
-    // Empty by default: nothing is searched and RWReady stays 0, so the
-    // update command answers with ShowRWError.
-    void setStartupDetection(StartupDetection detection) {
+    // Empty by default: nothing is searched.
+    void setStartupDetection(StartupDetectionHook detection) {
         startupDetection_ = std::move(detection);
     }
-    // Empty by default: the update command then does nothing once RWReady is 1.
-    void setUpdateRun(UpdateRun run) { updateRun_ = std::move(run); }
+    // Empty by default: the update command then does nothing.
+    void setUpdateRun(UpdateRunHook run) { updateRun_ = std::move(run); }
     void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
 
     // The window's log: its own copy of the display flags over SPTMemo.
@@ -79,19 +80,22 @@ class TRXProgAppForm : public QMainWindow {
     // Files dropped on the window: the first one replaces the firmware image.
     void WMDropFiles(const QStringList& paths);
 
-    // The update run behind TB_Write, "アップデート" and "書込".
-    void RunUpdate();
     // The detection's refusal: RWErrorText in an error box with one Yes button.
     void ShowRWError();
-    // Every message box of the window goes through here.
+    // Every message box of the window goes through here. While a dialog that
+    // stays on top is shown (the search's waiting box, the result dialog),
+    // the box opens above it.
     void ShowFormMessage(const FormMessage& message);
+    // The dialog that stays on top while the search or the update runs, or
+    // null.
+    void setTopDialog(QWidget* dialog) { topDialog_ = dialog; }
 
-    // Runs work that waits on the controller (the detection, the update run,
-    // a command that lets the message queue run). A close that comes in
-    // meanwhile closes the port at once but frees the controller only when
-    // the outermost such work has returned, so the work never runs on a
-    // freed object.
-    void UsingController(const std::function<void()>& work);
+    // Runs work on the controller through its one guard (see
+    // TFlashWrRXCont::RunExclusive); false when other work runs or the
+    // controller is gone. A close requested meanwhile is carried out once
+    // the work has returned.
+    bool RunOnController(TFlashWrRXCont::Work work,
+                         const std::function<void(TFlashWrRXCont& cont)>& body);
 
     // The step at which the last update run failed (0: none).
     int32_t FailStage = 0;
@@ -101,9 +105,9 @@ class TRXProgAppForm : public QMainWindow {
     MainSettings Settings;
     Log log;  // log.flags(): fDispDebugInfo, fDispTxInfo, fDispRecInfo
 
-    // The WAVE images of "Sound_ring5" (success) and "Sound_alarm1" (failure).
-    QByteArray RingSound;
-    QByteArray AlarmSound;
+    // RingSound ("Sound_ring5", success) and AlarmSound ("Sound_alarm1",
+    // failure), from construction until the window closes.
+    UpdateSounds* Sounds = nullptr;
 
     // The controller, from construction until the window closes.
     TFlashWrRXCont* FlashWrRXCont = nullptr;
@@ -158,16 +162,15 @@ class TRXProgAppForm : public QMainWindow {
     void CreateController();
     void LoadEmbeddedImage();
 
-    void DeleteRetiredController();
     // Runs one item of the maintenance menu on the controller's R/W commands.
     void RunMaintenance(const std::function<void(RwMaintenanceMenu& menu)>& item);
 
-    StartupDetection startupDetection_;
-    UpdateRun updateRun_;
+    StartupDetectionHook startupDetection_;
+    UpdateRunHook updateRun_;
     MessageBoxHook messageBoxHook_;
+    QWidget* topDialog_ = nullptr;
     bool shown_ = false;
-    int controllerInUse_ = 0;  // depth of UsingController
-    bool updateRunning_ = false;
-    // The controller the closing took away while work was still using it.
-    TFlashWrRXCont* retiredController_ = nullptr;
+    // A close request that came while work ran on the controller and may
+    // only be carried out when it has returned.
+    bool closePending_ = false;
 };

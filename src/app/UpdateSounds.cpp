@@ -10,17 +10,17 @@ QUrl ResourceUrl(const char* name) { return QUrl(QStringLiteral("qrc:/") + QLati
 }  // namespace
 
 UpdateSounds::UpdateSounds(QObject* parent)
-    : QObject(parent), ring_(new QSoundEffect(this)), alarm_(new QSoundEffect(this)) {
-    ring_->setSource(ResourceUrl(kSoundRing5));
-    alarm_->setSource(ResourceUrl(kSoundAlarm1));
+    : QObject(parent), RingSound(new QSoundEffect(this)), AlarmSound(new QSoundEffect(this)) {
+    RingSound->setSource(ResourceUrl(kSoundRing5));
+    AlarmSound->setSource(ResourceUrl(kSoundAlarm1));
 }
 
 void UpdateSounds::PlayRing() {
-    alarm_->stop();
-    ring_->play();
+    AlarmSound->stop();
+    RingSound->play();
 }
 
 void UpdateSounds::PlayAlarm() {
-    ring_->stop();
-    alarm_->play();
+    RingSound->stop();
+    AlarmSound->play();
 }

@@ -12,10 +12,9 @@ class UpdateSounds : public QObject {
   public:
     explicit UpdateSounds(QObject* parent = nullptr);
 
-    void PlayRing();   // success: "Sound_ring5"
-    void PlayAlarm();  // failure: "Sound_alarm1"
+    void PlayRing();   // success
+    void PlayAlarm();  // failure
 
-  private:
-    QSoundEffect* ring_;
-    QSoundEffect* alarm_;
+    QSoundEffect* RingSound;   // "Sound_ring5"
+    QSoundEffect* AlarmSound;  // "Sound_alarm1"
 };

@@ -5,11 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "serial/PortNames.h"
-
 namespace {
-
-uint32_t Ms(std::chrono::milliseconds duration) { return static_cast<uint32_t>(duration.count()); }
 
 // The RX231 boot program takes its clock from the ratios alone: the host
 // sends frequency 0 and the ratios 2 and 1.
@@ -28,17 +24,16 @@ int BootConnection::MatchBitRate() {
     constexpr const BootCommand& zero = BootCommandOf(BootCode::kMatchZero);
     constexpr const BootCommand& confirm = BootCommandOf(BootCode::kMatchConfirm);
     SerialLink& link = exchange_.link();
-    link.Sleep(Ms(kMatchStartDelay));
+    link.Sleep(ToMs(kMatchStartDelay));
     for (int attempt = 0; attempt < kMatchAttempts; ++attempt) {
         // The ring is not emptied here: the target's 0x00 may come late.
         link.SendBytes(&zero.code, 1, false);
-        link.Sleep(Ms(kMatchSpacing));
+        link.Sleep(ToMs(kMatchSpacing));
         link.PollStep(0);
         if (link.RxCount() >= 1) break;
     }
     if (link.RxCount() == 0 || link.PeekRxByte(0) != zero.awaited) return 0;
-    exchange_.EmptyRxRing();
-    link.SendBytes(&confirm.code, 1, true);
+    exchange_.SendCommandByte(confirm.code);
     if (!exchange_.WaitRxBytes(confirm.timeout, 1)) return 0;
     return link.ReadRxByte() == confirm.awaited ? 1 : 0;
 }
@@ -68,15 +63,12 @@ int BootConnection::SelectNewBitRate(uint16_t bitRateDiv100, uint16_t freqTimes1
     exchange_.SendFrame(BootFrame::WithData(command, data));
     const int accepted =
         exchange_.WaitBootAck(AwaitedAnswer(command, option_.fCPUType), command.timeout);
-    exchange_.link().Sleep(Ms(kNewBitRateSettle));
+    exchange_.link().Sleep(ToMs(kNewBitRateSettle));
     if (!accepted) return 0;
 
-    SerialLink& link = exchange_.link();
-    link.ClosePort();
-    link.CommX1.setCustomBaudRate(int{bitRateDiv100} * 100);
     // A port that does not reopen has shown its message; the confirmation
     // then times out.
-    link.OpenPort(PortNumberOf(link.CommX1.port()));
+    exchange_.link().ReopenAt(int{bitRateDiv100} * 100, true);
     return exchange_.SendBootCommand(confirm.code, AwaitedAnswer(confirm, option_.fCPUType));
 }
 
@@ -119,15 +111,20 @@ int BootConnection::ConnectBootMode() {
 }
 
 uint16_t BootConnection::BitRateDiv100(int32_t bitRate) {
-    return static_cast<uint16_t>(static_cast<uint32_t>(bitRate) / 100u);
+    // The same rule as the frequency: a rate the field cannot carry goes out
+    // as 0 (refused by the boot program), never wrapped.
+    if (bitRate < 0 || bitRate / 100 > 0xFFFF) return 0;
+    return static_cast<uint16_t>(bitRate / 100);
 }
 
 uint16_t BootConnection::FreqTimes100(float freq) {
-    // Truncated toward zero and kept to 16 bits; a setting outside what an
-    // integer can hold (or not a number) must not reach the conversion.
+    // Truncated toward zero. The field holds 0 to 655.35 MHz: a setting the
+    // field cannot carry (negative, too large, not a number) goes out as 0,
+    // which the boot program refuses with its input-frequency error, instead
+    // of a wrapped value it might take for a real clock.
     const double scaled = std::trunc(static_cast<double>(freq) * 100.0);
-    if (!std::isfinite(scaled) || scaled <= -2147483648.0 || scaled >= 2147483648.0) return 0;
-    return static_cast<uint16_t>(static_cast<int32_t>(scaled));
+    if (!std::isfinite(scaled) || scaled < 0.0 || scaled > 65535.0) return 0;
+    return static_cast<uint16_t>(scaled);
 }
 
 void BootConnection::LogConnectSettings(uint16_t bitRateDiv100, uint8_t ratio1, uint8_t ratio2) {

@@ -38,8 +38,8 @@ class BootConnection {
     int ConnectBootMode();
 
     // The new-bit-rate fields of the settings: the bit rate ÷ 100 and the
-    // input frequency × 100 truncated, each kept to 16 bits as the frame
-    // carries them.
+    // input frequency × 100, truncated toward zero. A value the 16-bit field
+    // cannot carry (negative, too large, not a number) gives 0.
     static uint16_t BitRateDiv100(int32_t bitRate);
     static uint16_t FreqTimes100(float freq);
 

@@ -6,10 +6,6 @@
 
 namespace {
 
-uint32_t Ms(std::chrono::milliseconds timeout) {
-    return timeout.count() <= 0 ? 0u : static_cast<uint32_t>(timeout.count());
-}
-
 // How a wait for an answer of expected length ended.
 enum class Outcome { kComplete, kWrongHead, kTooLong, kTimedOut };
 
@@ -18,13 +14,13 @@ enum class Outcome { kComplete, kWrongHead, kTooLong, kTimedOut };
 BootExchange::BootExchange(SerialLink& link, Log& log) : link_(link), log_(log) {}
 
 int BootExchange::WaitRxBytes(std::chrono::milliseconds timeout, uint32_t count) {
-    return link_.WaitForCount(Ms(timeout), count) ? 1 : 0;
+    return link_.WaitForCount(ToMs(timeout), count) ? 1 : 0;
 }
 
 int BootExchange::WaitBootAck(uint8_t expected, std::chrono::milliseconds timeout) {
     // One deadline for the answer byte and, after an unexpected byte, the
     // error code that follows it.
-    link_.PollWait(Ms(timeout), [this, expected] {
+    link_.PollWait(ToMs(timeout), [this, expected] {
         const uint32_t unread = link_.RxCount();
         return unread >= 2 || (unread == 1 && link_.PeekRxByte(0) == expected);
     });
@@ -44,7 +40,7 @@ int BootExchange::WaitBootResponse(uint8_t code, std::chrono::milliseconds timeo
     // answer is looked at about every 20 ms. The wait tests its condition
     // twice a round, so the extra step is taken on every other test.
     bool extraStep = true;
-    link_.PollWait(Ms(timeout), [&] {
+    link_.PollWait(ToMs(timeout), [&] {
         if (length == 0) {
             if (link_.RxCount() < kDataAnswerHead) {
                 if (extraStep) link_.PollStep(SerialLink::kPollMs);
@@ -74,7 +70,7 @@ int BootExchange::WaitBootResponse(uint8_t code, std::chrono::milliseconds timeo
 int BootExchange::WaitReadResponse(uint8_t code, std::chrono::milliseconds timeout, int& outLen) {
     size_t length = 0;
     Outcome outcome = Outcome::kTimedOut;
-    link_.PollWait(Ms(timeout), [&] {
+    link_.PollWait(ToMs(timeout), [&] {
         if (length == 0) {
             if (link_.RxCount() < kReadAnswerHead) return false;
             if (link_.PeekRxByte(0) != code) {
@@ -101,7 +97,7 @@ int BootExchange::WaitReadResponse(uint8_t code, std::chrono::milliseconds timeo
 }
 
 int BootExchange::WaitLockStatus(std::chrono::milliseconds timeout, uint8_t& status) {
-    link_.PollWait(Ms(timeout), [this] {
+    link_.PollWait(ToMs(timeout), [this] {
         const uint32_t unread = link_.RxCount();
         return unread >= 2 || (unread == 1 && link_.PeekRxByte(0) != kLockStatusError);
     });
@@ -115,22 +111,19 @@ int BootExchange::WaitLockStatus(std::chrono::milliseconds timeout, uint8_t& sta
 }
 
 int BootExchange::SendBootCommand(uint8_t command, uint8_t expected) {
-    EmptyRxRing();
-    link_.SendBytes(&command, 1, true);
+    SendCommandByte(command);
     return WaitBootAck(expected, kBootAnswerTimeout);
 }
 
 int BootExchange::BootInquiry(uint8_t command, uint8_t responseCode, int& outLen,
                               std::span<uint8_t> buffer) {
-    EmptyRxRing();
-    link_.SendBytes(&command, 1, true);
+    SendCommandByte(command);
     return WaitBootResponse(responseCode, kBootAnswerTimeout, outLen, buffer);
 }
 
-void BootExchange::EmptyRxRing() { link_.ClearRxBuffer(); }
+void BootExchange::SendCommandByte(uint8_t code) { link_.SendBytes(&code, 1, true); }
 
 void BootExchange::SendFrame(const BootFrame& frame) {
-    EmptyRxRing();
     link_.SendBytes(frame.data(), static_cast<qint64>(frame.size()), true, frame.hidden());
 }
 

@@ -58,11 +58,12 @@ class BootExchange {
     // Empties the ring, sends the one-byte command, awaits its data answer.
     int BootInquiry(uint8_t command, uint8_t responseCode, int& outLen, std::span<uint8_t> buffer);
 
-    // Empties the ring at the start of an exchange. Bytes that reached the
-    // line since the last wait (a late answer, a stray byte) are taken in
-    // first, so they are dropped now instead of being read as the answer.
-    void EmptyRxRing();
+    // Every exchange starts by emptying the ring as it sends: bytes that
+    // reached the line since the last wait (a late answer, a stray byte) are
+    // taken in first and dropped, instead of being read as the answer.
 
+    // Empties the ring and sends the one-byte command.
+    void SendCommandByte(uint8_t code);
     // Empties the ring and sends the frame, masking its access code in the
     // send trace. The count written is not looked at: a frame that did not
     // go out shows up as a time-out.

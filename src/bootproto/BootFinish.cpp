@@ -8,8 +8,7 @@ BootFinish::BootFinish(BootExchange& exchange, ImageCrc imageCrc)
 int BootFinish::CheckRomCrc() {
     constexpr const BootCommand& command = BootCommandOf(BootCode::kCheckRomCrc);
     SerialLink& link = exchange_.link();
-    exchange_.EmptyRxRing();
-    link.SendBytes(&command.code, 1, true);
+    exchange_.SendCommandByte(command.code);
     if (!exchange_.WaitRxBytes(command.timeout, kCrcAnswerLength)) return 0;
     if (link.ReadRxByte() != command.awaited) return 0;
     const uint8_t high = link.ReadRxByte();

@@ -11,8 +11,7 @@ int BootIdCheck::EnterProgEraseState(uint8_t& state) {
     constexpr const BootCommand& command = BootCommandOf(BootCode::kEnterProgEraseState);
     SerialLink& link = exchange_.link();
     state = 0;
-    exchange_.EmptyRxRing();
-    link.SendBytes(&command.code, 1, true);
+    exchange_.SendCommandByte(command.code);
     if (!exchange_.WaitRxBytes(command.timeout, 1)) return 0;
     state = link.ReadRxByte();
     return state == kIdCheckRequested || state == AwaitedAnswer(command, option_.fCPUType) ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "core/OptionData.h"
+
 std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QString* error) {
     CliOptions options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -22,11 +24,11 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                                                                  : QString();
             const QString cpu = value.toLower();
             if (cpu == QLatin1String("rx231")) {
-                options.cpuType = 5;
+                options.cpuType = kCpuRX231;
             } else if (cpu == QLatin1String("rx630")) {
-                options.cpuType = 6;
+                options.cpuType = kCpuRX630;
             } else if (cpu == QLatin1String("rx63t")) {
-                options.cpuType = 7;
+                options.cpuType = kCpuRX63T;
             } else {
                 *error = QStringLiteral("--cpu takes rx231, rx630 or rx63t");
                 return std::nullopt;

@@ -5,14 +5,7 @@
 
 #include "controller/TFlashWrRXCont.h"
 #include "platform/ComMap.h"
-#include "serial/PortNames.h"
 #include "serial/TEnumCom.h"
-
-namespace {
-// Device paths without a COM number of their own get one from the top down,
-// away from the numbers the machine's devices take.
-constexpr int kLastComNumber = 255;
-}  // namespace
 
 TerminalView::TerminalView(const CliOptions& options, TFlashWrRXCont& cont, ProgressBar& progress,
                            std::FILE* err)
@@ -20,16 +13,9 @@ TerminalView::TerminalView(const CliOptions& options, TFlashWrRXCont& cont, Prog
 
 QString TerminalView::ComNameFor(const QString& port) {
     if (!port.startsWith(QLatin1Char('/'))) return port.toUpper();
-    ComMap map = ComMap::FromSystem();
-    const QString path = QFileInfo(port).absoluteFilePath();
-    if (const ComMapEntry* entry = map.findByPath(path)) return ComPortName(entry->number);
-    int number = kLastComNumber;
-    while (number > 0 && map.find(number) != nullptr) --number;
-    QByteArray ports = qgetenv("NVQ_PORTS");
-    if (!ports.isEmpty()) ports += ';';
-    ports += "COM" + QByteArray::number(number) + "=" + path.toUtf8();
-    qputenv("NVQ_PORTS", ports);
-    return ComPortName(number);
+    // A device path the COM map lacks (a pty, a socat link) gets a number of
+    // its own, so that the search can name it.
+    return ComMap::Register(QFileInfo(port).absoluteFilePath()).name();
 }
 
 PortDialogChoice TerminalView::RunPortDialog(const PortDialogSetup& setup) {

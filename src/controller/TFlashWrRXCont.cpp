@@ -1,14 +1,14 @@
 #include "controller/TFlashWrRXCont.h"
 
 #include "image/ImageCrc.h"
-#include "serial/PortNames.h"
+#include "platform/ComMap.h"
 
 TFlashWrRXCont::TFlashWrRXCont(QObject* owner, LogMemo* memo, const OPTION_DATA& settings,
-                               const AccessCodes& accessCodes)
+                               const AccessCodes& accessCodes, LineBackend* line)
     : QObject(owner),
       Option(settings),
       log(memo),
-      link(log),
+      link(line != nullptr ? SerialLink(log, *line) : SerialLink(log)),
       codes(accessCodes),
       files(
           image, [this] { return Cpu; }, log,
@@ -23,8 +23,7 @@ TFlashWrRXCont::TFlashWrRXCont(QObject* owner, LogMemo* memo, const OPTION_DATA&
     RWErrorText.clear();
     image.InitImageBuffer(Cpu.UserAreaEnd - Cpu.UserAreaStart + 1);
     if (Option.Port == 0) Option.Port = 1;
-    link.CommX1.setPort(ComPortName(Option.Port));
-    ApplyLinkSettings();
+    link.Configure(LineSettings::Standard(PortEntry(Option.Port), Option.BaudRate, Option));
 }
 
 TFlashWrRXCont::~TFlashWrRXCont() { link.ClosePort(); }
@@ -35,10 +34,33 @@ void TFlashWrRXCont::SetCpuInfo(int32_t cpuType, int32_t romSizeIndex) {
     Cpu = CpuInfoFor(cpuType, romSizeIndex);
 }
 
-void TFlashWrRXCont::ApplyLinkSettings() {
-    link.CommX1.setStandardBaudRate(Option.BaudRate);
-    link.CommX1.setParity(Option.ParityBits);
-    link.CommX1.setFlowControl(Option.FlowCont);
+ComMapEntry TFlashWrRXCont::PortEntry(int32_t portNo) const {
+    if (link.settings().port.number == portNo && !link.settings().port.devicePath.isEmpty())
+        return link.settings().port;
+    const ComMap map = ComMap::FromSystem();
+    if (const ComMapEntry* entry = map.find(portNo)) return *entry;
+    ComMapEntry unknown;
+    unknown.number = portNo;
+    return unknown;
+}
+
+int TFlashWrRXCont::OpenLine(int32_t portNo, int32_t bitRate) {
+    return OpenLine(PortEntry(portNo), bitRate);
+}
+
+int TFlashWrRXCont::OpenLine(const ComMapEntry& port, int32_t bitRate) {
+    return link.OpenPort(LineSettings::Standard(port, bitRate, Option));
+}
+
+bool TFlashWrRXCont::RunExclusive(Work kind, const std::function<void()>& work) {
+    if (current_) return false;
+    struct Running {
+        std::optional<Work>& current;
+        Running(std::optional<Work>& c, Work k) : current(c) { current = k; }
+        ~Running() { current.reset(); }
+    } running(current_, kind);
+    work();
+    return true;
 }
 
 void TFlashWrRXCont::SetMessageBox(std::function<void(const QString&)> box) {

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "bootproto/BootProtocol.h"
 #include "core/AccessCodes.h"
@@ -17,22 +19,43 @@
 // with its receive ring, the image buffer, its copy of the settings, the
 // detection state and the protocol parts. It is never shown; the main window
 // and the headless front end each own one.
+//
+// Every wait lets the event loop run, so any handler of the window can start
+// inside any wait. Work on the R/W therefore goes through one guard,
+// RunExclusive: while one piece of work runs, every other is refused.
 class TFlashWrRXCont : public QObject {
     Q_OBJECT
   public:
+    // What runs on the line. A search only reads; an update and the
+    // maintenance commands may change the R/W.
+    enum class Work { Detection, Update, Command };
+
     // Copies the settings record whole, sets the CPU information, sizes the
-    // image buffer and configures the port without opening it.
+    // image buffer and configures the port without opening it. The line is
+    // the link's own port component unless one is passed in (benchmarks); a
+    // line passed in must outlive the controller.
     TFlashWrRXCont(QObject* owner, LogMemo* memo, const OPTION_DATA& settings,
-                   const AccessCodes& codes = AccessCodes::FromEnvironment());
+                   const AccessCodes& codes = AccessCodes::FromEnvironment(),
+                   LineBackend* line = nullptr);
     ~TFlashWrRXCont() override;
 
     // Stores the two microcontroller settings into the copy of OPTION_DATA
     // and derives DeviceCode, UserAreaStart, UserAreaEnd and CrcAreaEnd.
     void SetCpuInfo(int32_t cpuType, int32_t romSizeIndex);
 
-    // Applies BaudRate (a standard rate), ParityBits and FlowCont of the
-    // settings copy to the port component.
-    void ApplyLinkSettings();
+    // The port a COM number stands for: the one the line was given when it
+    // was chosen, otherwise the COM map's entry (an entry without a device
+    // path when the map has none, which then fails to open).
+    ComMapEntry PortEntry(int32_t portNo) const;
+    // Opens COM<portNo> at a standard rate with the framing of the settings
+    // copy (ParityBits, FlowCont), ready for the first frame. 1 / 0.
+    int OpenLine(int32_t portNo, int32_t bitRate);
+    int OpenLine(const ComMapEntry& port, int32_t bitRate);
+
+    // Runs work unless other work runs; false when it was refused.
+    bool RunExclusive(Work kind, const std::function<void()>& work);
+    bool Busy() const { return current_.has_value(); }
+    std::optional<Work> CurrentWork() const { return current_; }
 
     void AddLog(const QString& text, int force) { log.AddLog(text, force); }
 
@@ -60,4 +83,5 @@ class TFlashWrRXCont : public QObject {
 
   private:
     std::function<void(const QString&)> messageBox_;
+    std::optional<Work> current_;
 };

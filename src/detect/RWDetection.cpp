@@ -92,8 +92,7 @@ int RWDetection::SelectPortAtStartup(int32_t bpsMode) {
             try {
                 cont_.Option.Port = PortNumberOfEntry(choice.ports[selected]);
                 cont_.Option.BaudRate = RateOfPortSpeedIndex(choice.portSpeedIndex);
-                ApplyLinkSettings(cont_.Option.BaudRate);
-                cont_.link.OpenPort(cont_.Option.Port);
+                cont_.OpenLine(cont_.Option.Port, cont_.Option.BaudRate);
             } catch (const PortNameConversionError&) {
                 // An entry without a port number opens nothing.
             }
@@ -101,25 +100,18 @@ int RWDetection::SelectPortAtStartup(int32_t bpsMode) {
         return 0;
     }
 
-    cont_.link.CommX1.setParity(cont_.Option.ParityBits);
-    cont_.link.CommX1.setFlowControl(cont_.Option.FlowCont);
+    // Every attempt opens the port with the framing of the settings
+    // (ParityBits, FlowCont) and the attempt's rate.
     if (choice.autoCheck) return ScanPortsForRW(choice.ports);
     // "Open" with an empty list finds nothing.
     if (choice.selectedPort < 0 || choice.selectedPort >= choice.ports.size()) return 0;
     return ScanOnePortForRW(choice.ports[choice.selectedPort]);
 }
 
-void RWDetection::ApplyLinkSettings(int32_t rate) {
-    cont_.link.CommX1.setStandardBaudRate(rate);
-    cont_.link.CommX1.setParity(cont_.Option.ParityBits);
-    cont_.link.CommX1.setFlowControl(cont_.Option.FlowCont);
-}
-
-int RWDetection::Attempt(int port, int32_t rate, const QString& label) {
+int RWDetection::Attempt(const ComMapEntry& port, int32_t rate, const QString& label) {
     cont_.Option.BaudRate = rate;
     view_.SetWaitingMessage(label);
-    ApplyLinkSettings(rate);
-    if (!cont_.link.OpenPort(port)) return 0;
+    if (!cont_.OpenLine(port, rate)) return 0;
     return cont_.rw.ProbeRomVersion();
 }
 
@@ -128,8 +120,9 @@ int RWDetection::ScanPortsForRW(const QStringList& ports) {
     try {
         for (const QString& entry : ports) {
             view_.ProcessEvents();
-            const int port = PortNumberOfEntry(entry);
-            const QString base = QStringLiteral("Check PORT:") + QString::number(port);
+            const int number = PortNumberOfEntry(entry);
+            const ComMapEntry port = cont_.PortEntry(number);
+            const QString base = QStringLiteral("Check PORT:") + QString::number(number);
             cont_.AddLog(base, 0);
             for (const RateStep& step : kScanPortsRates) {
                 if (Attempt(port, step.rate, base + QLatin1String(step.label))) return Found(true);
@@ -145,8 +138,9 @@ int RWDetection::ScanOnePortForRW(const QString& portText) {
     WaitingDialog waiting(view_);
     view_.ProcessEvents();
     try {
-        const int port = PortNumberOfEntry(portText);
-        const QString base = QStringLiteral("Check PORT:") + QString::number(port);
+        const int number = PortNumberOfEntry(portText);
+        const ComMapEntry port = cont_.PortEntry(number);
+        const QString base = QStringLiteral("Check PORT:") + QString::number(number);
         cont_.AddLog(base, 0);
         for (const RateStep& step : kScanOnePortRates) {
             view_.ProcessEvents();
@@ -158,8 +152,8 @@ int RWDetection::ScanOnePortForRW(const QString& portText) {
 }
 
 int RWDetection::Found(bool fromScanPorts) {
-    cont_.Option.Port = PortNumberOf(cont_.link.CommX1.port());
-    cont_.Option.BaudRate = cont_.link.CommX1.baudRate();
+    cont_.Option.Port = cont_.link.settings().port.number;
+    cont_.Option.BaudRate = cont_.link.BitRate();
     windowOption_ = cont_.Option;
     cont_.AddLog(fromScanPorts ? QStringLiteral("Find R/W") : QStringLiteral("Find R/W "), 1);
     cont_.AddLog(QStringLiteral("PORT   : ") + QString::number(cont_.Option.Port), 1);

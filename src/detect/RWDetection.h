@@ -6,6 +6,7 @@
 
 #include "core/OptionData.h"
 #include "detect/DetectionView.h"
+#include "platform/ComMap.h"
 
 class TFlashWrRXCont;
 
@@ -55,9 +56,8 @@ class RWDetection {
     void ShowRWError();
 
   private:
-    int Attempt(int port, int32_t rate, const QString& label);
+    int Attempt(const ComMapEntry& port, int32_t rate, const QString& label);
     int Found(bool fromScanPorts);
-    void ApplyLinkSettings(int32_t rate);
 
     TFlashWrRXCont& cont_;
     OPTION_DATA& windowOption_;

@@ -28,7 +28,20 @@ QString ByIdLinkOf(const QString& devicePath) {
     return {};
 }
 
+// Entries added by Register, in the order they were added.
+QList<ComMapEntry>& Registered() {
+    static QList<ComMapEntry> entries;
+    return entries;
+}
+
 }  // namespace
+
+QString ComMapEntry::name() const { return QStringLiteral("COM") + QString::number(number); }
+
+QString ComMapEntry::label() const {
+    return devicePath.isEmpty() ? name()
+                                : name() + QStringLiteral(" (") + devicePath + QLatin1Char(')');
+}
 
 int ComMap::FixedNumberOf(const QString& deviceName) {
     for (const auto& family : kFamilies) {
@@ -44,8 +57,8 @@ int ComMap::FixedNumberOf(const QString& deviceName) {
     return 0;
 }
 
-ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
-                     bool nvqPortsOnly) {
+ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts, bool nvqPortsOnly,
+                     const QList<ComMapEntry>& registered) {
     ComMap map;
     QList<ComMapEntry> others;
     if (!nvqPortsOnly) {
@@ -86,6 +99,15 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
         map.entries_.append(entry);
     }
 
+    // Registered devices keep the number they were given, unless NVQ_PORTS or
+    // the machine took it meanwhile.
+    for (const ComMapEntry& entry : registered) {
+        if (map.findByPath(entry.devicePath) != nullptr || map.find(entry.number) != nullptr)
+            continue;
+        others.removeIf([&](const ComMapEntry& e) { return e.devicePath == entry.devicePath; });
+        map.entries_.append(entry);
+    }
+
     std::sort(others.begin(), others.end(), [](const ComMapEntry& a, const ComMapEntry& b) {
         return a.devicePath < b.devicePath;
     });
@@ -117,8 +139,27 @@ ComMap ComMap::FromSystem() {
             devices.append(entry);
         }
     }
-    return Build(devices, qEnvironmentVariable("NVQ_PORTS"), only);
+    return Build(devices, qEnvironmentVariable("NVQ_PORTS"), only, Registered());
 }
+
+ComMapEntry ComMap::Register(const QString& devicePath) {
+    const ComMap map = FromSystem();
+    if (const ComMapEntry* known = map.findByPath(devicePath)) return *known;
+    ComMapEntry entry;
+    entry.devicePath = devicePath;
+    for (int number = kFirstFreeNumber; number <= kLastNumber; ++number) {
+        if (map.find(number) == nullptr) {
+            entry.number = number;
+            break;
+        }
+    }
+    // A full map leaves the entry without a number: opening it then fails
+    // with "not in the COM map".
+    if (entry.number != 0) Registered().append(entry);
+    return entry;
+}
+
+void ComMap::ForgetRegistered() { Registered().clear(); }
 
 const ComMapEntry* ComMap::find(int number) const {
     for (const auto& entry : entries_) {

@@ -13,6 +13,11 @@ struct ComMapEntry {
     int vendorId = -1;  // USB ids, -1 when unknown
     int productId = -1;
     QString byIdLink;  // /dev/serial/by-id/... pointing at the device, if any
+
+    // "COM7".
+    QString name() const;
+    // "COM7 (/dev/ttyUSB0)": how every English line names a port.
+    QString label() const;
 };
 
 // The COM map: COM numbers for the serial devices of a Linux machine.
@@ -21,15 +26,25 @@ struct ComMapEntry {
 //   ttyACM<k> -> COM<k+65>   (k < 32)
 //   any other serial device: the next free number from COM97 up, in name order.
 // NVQ_PORTS ("COM7=/dev/pts/3;COM8=/tmp/vcom0") adds or overrides entries;
-// with NVQ_PORTS_ONLY=1 the map holds only those entries.
+// with NVQ_PORTS_ONLY=1 the map holds only those entries. A device the user
+// names by its path that the map lacks (a pty, a socat link) is added with
+// Register, for the rest of the process.
 class ComMap {
   public:
     static ComMap FromSystem();
 
-    // Builds a map from a list of device paths (as the system lists them) and
-    // an NVQ_PORTS text; FromSystem feeds it the real devices.
+    // Builds a map from a list of device paths (as the system lists them), an
+    // NVQ_PORTS text and the registered entries; FromSystem feeds it the real
+    // devices.
     static ComMap Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
-                        bool nvqPortsOnly);
+                        bool nvqPortsOnly, const QList<ComMapEntry>& registered = {});
+
+    // Gives a device path the map does not hold a COM number of its own: the
+    // next free one from COM97 up. Its entry stays in every map FromSystem
+    // builds from now on. A path the map already holds keeps its entry.
+    static ComMapEntry Register(const QString& devicePath);
+    // Forgets every registered entry (tests).
+    static void ForgetRegistered();
 
     // The fixed number of a device name such as ttyUSB2, 0 when it has none.
     static int FixedNumberOf(const QString& deviceName);

@@ -16,6 +16,12 @@ constexpr HiddenRange kProgModeHidden{RwFrame::kParamPos, kAccessCodeLength + 2}
 // word count, then the data.
 constexpr uint32_t kEepromEchoBytes = 4;
 
+// A text answer (ROM version, model name): STX 00 status LEN echo, the nine
+// characters, ETX SUM CR. LEN counts the echo and the characters.
+constexpr size_t kTextAnswerLen = RwCommands::kTextFieldChars + 1;
+constexpr size_t kTextAnswerEtxPos = RwFrame::kDataPos + kTextAnswerLen;
+constexpr size_t kTextAnswerSumPos = kTextAnswerEtxPos + 1;
+
 }  // namespace
 
 RwCommands::RwCommands(SerialLink& link, Log& log, const AccessCodes& codes)
@@ -58,6 +64,15 @@ int RwCommands::WaitRWAck(uint32_t n) {
     return ReadStatus(kAnswerStatusPos + 1) == kAnswerStatusOk ? 1 : 0;
 }
 
+bool RwCommands::IsWellFormedTextAnswer() const {
+    std::array<uint8_t, kTextAnswerSumPos + 1> head{};
+    if (link_.RxCount() < head.size()) return false;
+    for (uint32_t i = 0; i < head.size(); ++i) head[i] = link_.PeekRxByte(i);
+    return head[0] == RwFrame::kStx && head[RwFrame::kLenPos] == kTextAnswerLen &&
+           head[kTextAnswerEtxPos] == RwFrame::kEtx &&
+           head[kTextAnswerSumPos] == RwFrame::CalcFrameSum(head);
+}
+
 int RwCommands::GetRomVersion(bool logResult) {
     const RwCommandRow& command = RwCommand(RwCommandId::RomVersion);
     const uint8_t data[] = {command.code, 0x00};
@@ -66,13 +81,20 @@ int RwCommands::GetRomVersion(bool logResult) {
         log_.AddLog(QStringLiteral("Time Over(10)"), 0);
         return 0;
     }
+    // Seventeen bytes from something that is not the R/W's firmware (its boot
+    // program after a lost exit command, line noise) are no version.
+    if (!IsWellFormedTextAnswer()) {
+        DropBytes(command.awaited);
+        log_.AddLog(QStringLiteral("ROM version: the answer is not a well-formed R/W answer"), 0);
+        return 0;
+    }
     ReadTextField(RomVersion);
     if (logResult) log_.AddLog(QStringLiteral("ROM Version : ") + RomVersionText(), 1);
     return 1;
 }
 
 int RwCommands::ProbeRomVersion() {
-    if (!link_.CommX1.isOpen()) return 0;
+    if (!link_.IsOpen()) return 0;
     try {
         return GetRomVersion(true);
     } catch (...) {
@@ -96,9 +118,9 @@ int RwCommands::SetProgMode() {
     // The boot program listens at 19,200 bit/s whatever happens here, also
     // when the port refuses the write.
     struct BootRateOnExit {
-        TComPort& port;
-        ~BootRateOnExit() { port.setStandardBaudRate(kProgModeBitRate); }
-    } bootRate{link_.CommX1};
+        SerialLink& link;
+        ~BootRateOnExit() { link.SetBitRate(kProgModeBitRate); }
+    } bootRate{link_};
 
     link_.ClearRxBuffer();
     std::array<uint8_t, 1 + kAccessCodeLength> data{command.code};

@@ -41,7 +41,9 @@ class RwCommands {
     int WaitRWAck(uint32_t n);
 
     // Asks for the ROM version into RomVersion; with logResult writes
-    // "ROM Version : <text>". 1 answered / 0 (then RomVersion is kept).
+    // "ROM Version : <text>". 1 answered / 0 (then RomVersion is kept). An
+    // answer of the right length that is not a well-formed R/W answer (STX,
+    // LEN, ETX, SUM) is no answer.
     int GetRomVersion(bool logResult);
     // GetRomVersion(true) for the detection: 0 at once on a closed port, and
     // any error on the way gives 0.
@@ -89,6 +91,9 @@ class RwCommands {
     // Frame dump (when the send display is on), then the frame goes out with
     // the ring emptied first.
     void SendFrame(const RwFrame& frame, const char* label, int dumpForce, HiddenRange hidden = {});
+    // The 17 unread bytes are a text answer of the R/W: STX, LEN, ETX and SUM
+    // in their places.
+    bool IsWellFormedTextAnswer() const;
     // Reads the text field of a 17-byte answer into field.
     void ReadTextField(std::array<char, kTextFieldSize>& field);
     // Reads `count` bytes of the answer and gives the status byte among them.

@@ -1,40 +1,65 @@
 #include "serial/SerialLink.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 
-#include "platform/Tick.h"
 #include "serial/CheckTimeOut.h"
-#include "serial/PortNames.h"
 
-SerialLink::SerialLink(Log& log, QObject* parent) : QObject(parent), log_(log) {
-    connect(&CommX1, &TComPort::rxChar, this, &SerialLink::CommX1RxChar);
-    connect(&CommX1, &TComPort::lineError, this, &SerialLink::CommX1Error);
+SerialLink::SerialLink(Log& log, QObject* parent)
+    : QObject(parent), log_(log), CommX1(std::make_unique<TComPort>()), line_(*CommX1) {
+    line_.SetReceiver(this);
+    settings_.port.number = 1;
 }
 
-int SerialLink::OpenPort(int portNo) {
+SerialLink::SerialLink(Log& log, LineBackend& line, QObject* parent)
+    : QObject(parent), log_(log), line_(line) {
+    line_.SetReceiver(this);
+    settings_.port.number = 1;
+}
+
+SerialLink::~SerialLink() {
+    line_.Close();
+    line_.SetReceiver(nullptr);
+}
+
+void SerialLink::Configure(const LineSettings& settings) {
+    settings_ = settings;
+    line_.Configure(settings_);
+}
+
+int SerialLink::OpenPort(const LineSettings& settings) {
     ClosePort();
     ring_.ClearRxBuffer();
-    CommX1.setPort(ComPortName(portNo));
+    Configure(settings);
+    // Once the work was asked to stop, nothing more is opened or shown.
+    if (stopRequested_) return 0;
     QString why;
-    if (!CommX1.open(&why)) {
+    if (!line_.Open(&why)) {
         log_.AddLog(why, 0);
+        if (openReport_) openReport_(settings_.port, why);
         if (messageBox_) {
-            messageBox_(ComPortName(portNo) + QStringLiteral("がオープン出来ません!!\n\n") +
+            messageBox_(settings_.port.name() + QStringLiteral("がオープン出来ません!!\n\n") +
                         QStringLiteral("  ポートを及びパラメータ設定を再確認してください。"));
         }
         return 0;
     }
-    CommX1.setRtsDtr(true);
-    return CommX1.isOpen() ? 1 : 0;
+    if (!line_.IsOpen()) return 0;
+    ClearRxBuffer();
+    return 1;
 }
 
-void SerialLink::ClosePort() { CommX1.close(); }
+int SerialLink::ReopenAt(int32_t bitRate, bool customRate) {
+    return OpenPort(settings_.WithRate(bitRate, customRate));
+}
+
+void SerialLink::ClosePort() { line_.Close(); }
+
+void SerialLink::SetBitRate(int32_t standardRate) {
+    settings_ = settings_.WithRate(standardRate, false);
+    line_.Configure(settings_);
+}
 
 void SerialLink::ClearRxBuffer() {
-    if (!pollHook_) CommX1.takePending();
+    line_.TakePending();
     ring_.ClearRxBuffer();
 }
 
@@ -43,9 +68,9 @@ qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirs
     if (clearFirst) ClearRxBuffer();
     // A port the device took away is a write error, not a closed port.
     ThrowIfLost();
-    if (!CommX1.isOpen()) return 0;
-    const qint64 written = CommX1.write(buffer, count);
-    if (log_.flags().fDispTxInfo != 0 && log_.debugShown()) {
+    if (!line_.IsOpen()) return 0;
+    const qint64 written = line_.Write(buffer, count);
+    if (log_.txTraceShown()) {
         log_.AddLog(
             QStringLiteral("TX: ") +
                 HexByteList(buffer, static_cast<size_t>(std::max<qint64>(count, 0)), hidden),
@@ -56,19 +81,16 @@ qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirs
 
 void SerialLink::CommX1RxChar(qint64 count) {
     // One event, one "RX: " line: the buffer keeps its size between events.
-    if (count <= 0 || !CommX1.isOpen()) return;
+    if (count <= 0 || !line_.IsOpen()) return;
     if (rxEvent_.size() < static_cast<size_t>(count)) rxEvent_.resize(static_cast<size_t>(count));
-    const qint64 got = CommX1.read(rxEvent_.data(), count);
+    const qint64 got = line_.Read(rxEvent_.data(), count);
     if (got > 0) ReceiveBytes(rxEvent_.data(), static_cast<size_t>(got));
 }
 
 void SerialLink::ReceiveBytes(const uint8_t* data, size_t count) {
     if (count == 0) return;
     ring_.Append(data, count);
-    if (log_.flags().fDispRecInfo != 0 && log_.debugShown()) {
-        log_.AddLog(QStringLiteral("RX: ") + HexByteList(data, count), 0);
-    }
-    emit bytesReceived();
+    if (log_.rxTraceShown()) log_.AddLog(QStringLiteral("RX: ") + HexByteList(data, count), 0);
 }
 
 void SerialLink::CommX1Error(ComErrors errors) {
@@ -77,37 +99,27 @@ void SerialLink::CommX1Error(ComErrors errors) {
 }
 
 void SerialLink::PollStep(uint32_t ms) {
-    if (pollHook_) {
-        pollHook_(ms);
-        return;
-    }
-    QCoreApplication::processEvents();
-    if (CommX1.bytesAvailable() > 0) return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &SerialLink::bytesReceived, &loop, &QEventLoop::quit);
-    timer.start(static_cast<int>(ms));
-    loop.exec();
+    ThrowIfStopped();
+    line_.WaitForEvents(ms);
 }
 
 void SerialLink::Sleep(uint32_t ms) {
+    ThrowIfStopped();
     sleptMs_ += ms;
-    if (pollHook_) {
-        pollHook_(ms);
-        return;
-    }
-    QCoreApplication::processEvents();
-    SleepMs(ms);
+    line_.Sleep(ms);
+    ThrowIfStopped();
 }
 
 void SerialLink::ThrowIfLost() const {
-    if (CommX1.lost()) {
+    if (line_.Lost()) {
         throw PortWriteError(QStringLiteral("%1: the line was hung up or the device removed")
-                                 .arg(CommX1.port())
+                                 .arg(settings_.port.label())
                                  .toStdString());
     }
+}
+
+void SerialLink::ThrowIfStopped() const {
+    if (stopRequested_) throw LineStopped();
 }
 
 bool SerialLink::PollWait(uint32_t timeoutMs, const std::function<bool()>& condition) {
@@ -117,7 +129,7 @@ bool SerialLink::PollWait(uint32_t timeoutMs, const std::function<bool()>& condi
         // An answer can no longer come from a device that is gone.
         ThrowIfLost();
         if (condition()) return true;
-        if (!pollHook_) QCoreApplication::processEvents();
+        line_.WaitForEvents(0);
         if (condition()) return true;
         if (CheckTimeOut(1, timeoutMs)) return false;
     }

@@ -4,10 +4,14 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/HexByteList.h"
 #include "core/Log.h"
+#include "serial/LineBackend.h"
+#include "serial/LineSettings.h"
 #include "serial/RxRing.h"
 #include "serial/TComPort.h"
 
@@ -15,25 +19,63 @@
 // headless front end each supply their own; the default writes nothing.
 using PortMessageBox = std::function<void(const QString& text)>;
 
-// The controller's one serial line: the port component CommX1, the receive
-// ring and the polling wait. The protocols talk to the line only through
-// this class. It knows nothing about frames: it moves bytes.
-class SerialLink : public QObject {
+// Tells why a port did not open, in the system's words (English), for the
+// headless front end's stderr line; the box text stays the system's own.
+using PortOpenReport = std::function<void(const ComMapEntry& port, const QString& reason)>;
+
+// A wait or a sleep was cut short because the work was asked to stop (the
+// window closes during the start-up search, a signal in the headless front
+// end). Nothing was sent after the request.
+class LineStopped : public std::runtime_error {
+  public:
+    LineStopped() : std::runtime_error("stopped on request") {}
+};
+
+// Milliseconds of a time-out as the waits take them; a negative duration is
+// no time at all.
+inline uint32_t ToMs(std::chrono::milliseconds duration) {
+    return duration.count() <= 0 ? 0u : static_cast<uint32_t>(duration.count());
+}
+
+// The controller's one serial line: the port component CommX1 (or a line
+// backend passed in), the receive ring and the polling wait. The protocols
+// talk to the line only through this class, and only this folder touches the
+// port component. It knows nothing about frames: it moves bytes.
+class SerialLink : public QObject, private LineReceiver {
     Q_OBJECT
   public:
     // Every protocol wait polls in steps of this length.
     static constexpr uint32_t kPollMs = 10;
 
+    // Over its own port component CommX1.
     explicit SerialLink(Log& log, QObject* parent = nullptr);
-
-    TComPort CommX1;
+    // Over a line the caller owns (fuzzers, benchmarks); it must outlive the link.
+    SerialLink(Log& log, LineBackend& line, QObject* parent = nullptr);
+    ~SerialLink() override;
 
     void setMessageBox(PortMessageBox box) { messageBox_ = std::move(box); }
+    void setOpenReport(PortOpenReport report) { openReport_ = std::move(report); }
 
-    // Closes the port if open, empties the ring, opens COM<portNo> with the
-    // settings the component holds and raises RTS and DTR. 1 open / 0 not.
-    int OpenPort(int portNo);
+    // Takes the settings without opening the port (the controller's start-up).
+    void Configure(const LineSettings& settings);
+    const LineSettings& settings() const { return settings_; }
+
+    // Closes the port if open, empties the ring, opens the port with the
+    // settings and raises RTS and DTR, then drops whatever arrived meanwhile:
+    // the line is ready for the first frame. 1 open / 0 not (after the
+    // message box of a port that cannot be opened).
+    int OpenPort(const LineSettings& settings);
+    // The same port and framing at another rate.
+    int ReopenAt(int32_t bitRate, bool customRate);
     void ClosePort();
+    // A standard rate for the line as it is, open or not (the R/W's program
+    // mode leaves the port at the boot program's first rate).
+    void SetBitRate(int32_t standardRate);
+
+    bool IsOpen() const { return line_.IsOpen(); }
+    // "COM7" and the rate the line runs at.
+    QString PortName() const { return settings_.port.name(); }
+    int32_t BitRate() const { return line_.BitRate(); }
 
     // Optionally empties the ring, writes the bytes (when the port is open)
     // and writes the send trace. Throws PortWriteError from the port.
@@ -43,18 +85,14 @@ class SerialLink : public QObject {
     uint8_t ReadRxByte() { return ring_.ReadRxByte(); }
     // The unread byte at offset i (i < RxCount()) without consuming it.
     uint8_t PeekRxByte(uint32_t i) const { return ring_.Peek(i); }
+    // Bytes that found the ring full and were dropped.
+    uint64_t DroppedBytes() const { return ring_.droppedBytes(); }
     // Drops every unread byte, also those the port has received but not yet
     // delivered: a late answer byte must not land in the next answer.
     void ClearRxBuffer();
-    RxRing& ring() { return ring_; }
-
-    // The receive event: moves the waiting bytes into the ring, receive trace.
-    void CommX1RxChar(qint64 count);
-    // The error event: the line-error report.
-    void CommX1Error(ComErrors errors);
 
     // Stores bytes as the receive event does (after reading them from the
-    // port): ring, receive trace.
+    // line): ring, receive trace.
     void ReceiveBytes(const uint8_t* data, size_t count);
 
     // The polling wait: starts the one time-out clock, then lets the message
@@ -62,7 +100,8 @@ class SerialLink : public QObject {
     // arrive), tests the condition, and gives up when timeoutMs have passed.
     // The condition is tested before the clock. True when it held. Throws
     // PortWriteError when the device goes away while waiting (hung-up line,
-    // unplugged adapter): the exchange cannot end well.
+    // unplugged adapter): the exchange cannot end well. Throws LineStopped
+    // once a stop was requested.
     bool PollWait(uint32_t timeoutMs, const std::function<bool()>& condition);
     bool WaitForCount(uint32_t timeoutMs, uint32_t count) {
         return PollWait(timeoutMs, [this, count] { return RxCount() >= count; });
@@ -76,19 +115,29 @@ class SerialLink : public QObject {
     // The prescribed sleeps so far, ms (the part of a run no device can speed up).
     uint64_t SleptMs() const { return sleptMs_; }
 
-    // Replaces what a poll step does (the fuzzer feeds bytes from here).
-    void setPollHook(std::function<void(uint32_t ms)> hook) { pollHook_ = std::move(hook); }
-
-  signals:
-    void bytesReceived();
+    // Asks the work on this line to stop: the next wait or sleep throws
+    // LineStopped, and so does every one after it until ClearStop.
+    void RequestStop() { stopRequested_ = true; }
+    void ClearStop() { stopRequested_ = false; }
+    bool StopRequested() const { return stopRequested_; }
 
   private:
+    // LineReceiver: the receive event moves the waiting bytes into the ring;
+    // the error event is the line-error report.
+    void CommX1RxChar(qint64 count) override;
+    void CommX1Error(ComErrors errors) override;
+
     void ThrowIfLost() const;
+    void ThrowIfStopped() const;
 
     Log& log_;
+    std::unique_ptr<TComPort> CommX1;  // the port component, unless a line was passed in
+    LineBackend& line_;
+    LineSettings settings_;
     RxRing ring_;
     PortMessageBox messageBox_;
-    std::function<void(uint32_t)> pollHook_;
+    PortOpenReport openReport_;
     uint64_t sleptMs_ = 0;
+    bool stopRequested_ = false;
     std::vector<uint8_t> rxEvent_;  // the bytes of one receive event
 };

@@ -1,9 +1,12 @@
 #include "serial/TComPort.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
-#include "platform/ComMap.h"
-#include "serial/PortNames.h"
+#include "platform/Tick.h"
 
 namespace {
 // A frame of at most 262 bytes is on the wire in well under a second even
@@ -12,74 +15,61 @@ constexpr int kWriteTimeoutMs = 3000;
 // A device locked by a program that is just closing it is tried again.
 constexpr int kLockRetries = 4;
 constexpr unsigned long kLockRetryMs = 50;
+constexpr int kDefaultRate = 9600;
 }  // namespace
 
 const int TComPort::kStandardRates[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                           19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
+int32_t TComPort::StandardRateOf(int32_t bps) {
+    for (int rate : kStandardRates) {
+        if (rate == bps) return rate;
+    }
+    return kDefaultRate;
+}
+
 TComPort::TComPort(QObject* parent) : QObject(parent) {
+    port_.number = 1;
     serial_.setDataBits(QSerialPort::Data8);
     serial_.setStopBits(QSerialPort::OneStop);
     serial_.setParity(QSerialPort::NoParity);
     serial_.setFlowControl(QSerialPort::NoFlowControl);
     applyRate();
     connect(&serial_, &QSerialPort::readyRead, this, [this] {
+        ++rxEvents_;
         const qint64 count = serial_.bytesAvailable();
-        if (count > 0) emit rxChar(count);
+        if (count > 0 && receiver_ != nullptr) receiver_->CommX1RxChar(count);
     });
     connect(&serial_, &QSerialPort::errorOccurred, this, &TComPort::onError);
 }
 
-TComPort::~TComPort() { close(); }
+TComPort::~TComPort() { Close(); }
 
-void TComPort::setPort(const QString& comName) { port_ = comName; }
-
-void TComPort::setBaudRateText(const QString& text) {
-    baudRate_ = 9600;
-    for (int rate : kStandardRates) {
-        if (text == QString::number(rate)) baudRate_ = rate;
-    }
+void TComPort::Configure(const LineSettings& settings) {
+    port_ = settings.port;
+    baudRate_ = settings.customRate ? settings.bitRate : StandardRateOf(settings.bitRate);
     applyRate();
-}
-
-void TComPort::setCustomBaudRate(int bps) {
-    baudRate_ = bps;
-    applyRate();
+    static constexpr QSerialPort::Parity kParity[] = {
+        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    const int parity = settings.parityBits;
+    serial_.setParity(parity >= 0 && parity <= 4 ? kParity[parity] : QSerialPort::NoParity);
+    serial_.setFlowControl(settings.flowCont == 1   ? QSerialPort::HardwareControl
+                           : settings.flowCont == 2 ? QSerialPort::SoftwareControl
+                                                    : QSerialPort::NoFlowControl);
 }
 
 void TComPort::applyRate() { serial_.setBaudRate(baudRate_); }
 
-void TComPort::setParity(int parityBits) {
-    static constexpr QSerialPort::Parity kParity[] = {
-        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
-        QSerialPort::MarkParity, QSerialPort::SpaceParity};
-    serial_.setParity(parityBits >= 0 && parityBits <= 4 ? kParity[parityBits]
-                                                         : QSerialPort::NoParity);
-}
-
-void TComPort::setFlowControl(int flowCont) {
-    serial_.setFlowControl(flowCont == 1   ? QSerialPort::HardwareControl
-                           : flowCont == 2 ? QSerialPort::SoftwareControl
-                                           : QSerialPort::NoFlowControl);
-}
-
-bool TComPort::open(QString* why) {
-    close();
+bool TComPort::Open(QString* why) {
+    Close();
     lost_ = false;
-    const ComMap map = ComMap::FromSystem();
-    int number = 0;
-    try {
-        number = PortNumberOfName(port_);
-    } catch (const PortNameConversionError&) {
-        number = 0;
-    }
-    const ComMapEntry* entry = map.find(number);
-    if (entry == nullptr) {
-        if (why) *why = QStringLiteral("%1 is not in the COM map").arg(port_);
+    ++openCount_;
+    if (port_.devicePath.isEmpty()) {
+        if (why) *why = QStringLiteral("%1 is not in the COM map").arg(port_.name());
         return false;
     }
-    devicePath_ = entry->devicePath;
-    serial_.setPortName(devicePath_);
+    serial_.setPortName(port_.devicePath);
     applyRate();
     bool opened = serial_.open(QIODevice::ReadWrite);
     // Qt SerialPort releases its lock file only after it has closed the
@@ -93,39 +83,35 @@ bool TComPort::open(QString* why) {
         opened = serial_.open(QIODevice::ReadWrite);
     }
     if (!opened) {
-        if (why)
-            *why = QStringLiteral("%1 (%2): %3").arg(port_, devicePath_, serial_.errorString());
+        if (why) *why = QStringLiteral("%1: %2").arg(port_.label(), serial_.errorString());
         serial_.clearError();
         return false;
     }
     // A custom rate is only accepted once the device is open.
     applyRate();
+    serial_.setRequestToSend(true);
+    serial_.setDataTerminalReady(true);
+    // Pseudo-terminals have no modem lines: the request fails with
+    // "Inappropriate ioctl for device" and the error stays set until cleared.
+    serial_.clearError();
     return true;
 }
 
-void TComPort::close() {
+void TComPort::Close() {
     if (serial_.isOpen()) serial_.close();
     serial_.clearError();
 }
 
-void TComPort::setRtsDtr(bool on) {
-    if (!serial_.isOpen()) return;
-    serial_.setRequestToSend(on);
-    serial_.setDataTerminalReady(on);
-    // Pseudo-terminals have no modem lines: the request fails with
-    // "Inappropriate ioctl for device" and the error stays set until cleared.
-    serial_.clearError();
-}
-
-qint64 TComPort::write(const uint8_t* data, qint64 count) {
+qint64 TComPort::Write(const uint8_t* data, qint64 count) {
+    const QString name = port_.label();
     if (lost_)
         throw PortWriteError(
-            QStringLiteral("write to %1 failed: the device is gone").arg(port_).toStdString());
+            QStringLiteral("write to %1 failed: the device is gone").arg(name).toStdString());
     if (count <= 0) return 0;
     const qint64 queued = serial_.write(reinterpret_cast<const char*>(data), count);
     if (queued != count) {
         throw PortWriteError(QStringLiteral("write to %1 failed: %2")
-                                 .arg(port_, serial_.errorString())
+                                 .arg(name, serial_.errorString())
                                  .toStdString());
     }
     while (serial_.bytesToWrite() > 0) {
@@ -137,7 +123,7 @@ qint64 TComPort::write(const uint8_t* data, qint64 count) {
             // What did not go out must not precede the next frame.
             serial_.clear(QSerialPort::Output);
             throw PortWriteError(
-                QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
+                QStringLiteral("write to %1 failed: %2").arg(name, reason).toStdString());
         }
     }
     if (serial_.error() == QSerialPort::WriteError ||
@@ -145,22 +131,49 @@ qint64 TComPort::write(const uint8_t* data, qint64 count) {
         const QString reason = serial_.errorString();
         serial_.clearError();
         throw PortWriteError(
-            QStringLiteral("write to %1 failed: %2").arg(port_, reason).toStdString());
+            QStringLiteral("write to %1 failed: %2").arg(name, reason).toStdString());
     }
     return count;
 }
 
-void TComPort::takePending() {
+void TComPort::TakePending() {
     if (!serial_.isOpen() || lost_) return;
     // waitForReadyRead(0) polls the descriptor once and emits readyRead when
     // it read something.
     while (serial_.waitForReadyRead(0)) {
     }
-    if (serial_.bytesAvailable() > 0) emit rxChar(serial_.bytesAvailable());
+    if (serial_.bytesAvailable() > 0 && receiver_ != nullptr)
+        receiver_->CommX1RxChar(serial_.bytesAvailable());
 }
 
-qint64 TComPort::read(uint8_t* data, qint64 max) {
+qint64 TComPort::Read(uint8_t* data, qint64 max) {
     return serial_.read(reinterpret_cast<char*>(data), max);
+}
+
+void TComPort::WaitForEvents(uint32_t ms) {
+    QCoreApplication::processEvents();
+    if (ms == 0 || serial_.bytesAvailable() > 0) return;
+    const uint64_t before = rxEvents_;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&serial_, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+    connect(&serial_, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start(static_cast<int>(ms));
+    loop.exec();
+    // Once the application is quitting, a nested event loop returns at once:
+    // sleep the rest instead of spinning.
+    const qint64 elapsed = clock.elapsed();
+    if (rxEvents_ == before && !lost_ && elapsed < static_cast<qint64>(ms) && timer.isActive())
+        SleepMs(static_cast<uint32_t>(static_cast<qint64>(ms) - elapsed));
+}
+
+void TComPort::Sleep(uint32_t ms) {
+    QCoreApplication::processEvents();
+    SleepMs(ms);
 }
 
 void TComPort::onError(QSerialPort::SerialPortError error) {
@@ -170,19 +183,25 @@ void TComPort::onError(QSerialPort::SerialPortError error) {
             // A hung-up line or an unplugged adapter: on Linux the read fails
             // with EIO for as long as the descriptor stays open. The device is
             // gone; close the port (after this signal has returned) so that the
-            // failing read is not retried forever.
+            // failing read is not retried forever. A port opened again before
+            // then is a new line and stays open.
             if (!lost_ && serial_.isOpen()) {
                 lost_ = true;
+                const uint64_t lostOpen = openCount_;
                 QMetaObject::invokeMethod(
-                    this, [this] { serial_.close(); }, Qt::QueuedConnection);
-                emit lineError(kComErrIO);
+                    this,
+                    [this, lostOpen] {
+                        if (openCount_ == lostOpen) serial_.close();
+                    },
+                    Qt::QueuedConnection);
+                if (receiver_ != nullptr) receiver_->CommX1Error(kComErrIO);
             }
             break;
         case QSerialPort::WriteError:
-            emit lineError(kComErrIO);
+            if (receiver_ != nullptr) receiver_->CommX1Error(kComErrIO);
             break;
         default:
-            // Open and set-up failures are reported by open(); a time-out is
+            // Open and set-up failures are reported by Open(); a time-out is
             // not a line error.
             break;
     }

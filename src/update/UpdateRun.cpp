@@ -31,12 +31,15 @@ UpdateRun::UpdateRun(TFlashWrRXCont& cont, Log& log, OPTION_DATA& option,
 
 QStringList UpdateRun::AdviceFor(int32_t stage) {
     switch (stage) {
+        // Once the erase pass has begun, the R/W's firmware may be gone: only
+        // re-write mode, which does not look for it, can reach the boot
+        // program again.
+        case kStageErase:
         case kStageWrite:
+        case kStageVerify:
             return {kPowerCycle, QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入"
                                                 "れてもう一度書き込みを行ってください。")};
         case kStageIdCheck:
-        case kStageErase:
-        case kStageVerify:
             return {kPowerCycle,
                     QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
         default:
@@ -55,6 +58,7 @@ void UpdateRun::TB_WriteClick() {
 
 bool UpdateRun::RunUpdate() {
     FailStage = kStageNone;
+    currentStage_ = kStageNone;
     if (cont_.image.RomDataReady == 0) {
         log_.AddLog(kNoImage, 1);
         return false;
@@ -72,12 +76,14 @@ bool UpdateRun::RunUpdate() {
     try {
         ok = RunSteps();
     } catch (const std::exception& error) {
+        FailStage = currentStage_;
         view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
         log_.AddLog(kWriteErrorLine, 1);
         // Where it happened, for the debug display.
         log_.AddLog(currentStep_ + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()), 0);
         ok = false;
     } catch (...) {
+        FailStage = currentStage_;
         view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
         log_.AddLog(kWriteErrorLine, 1);
         ok = false;
@@ -90,6 +96,12 @@ bool UpdateRun::RunUpdate() {
     view_.SetMainWindowEnabled(true);
     return ok;
 }
+
+uint32_t UpdateRun::ResetWaitMs() const {
+    return settings_.ResWaitTime > 0 ? static_cast<uint32_t>(settings_.ResWaitTime) : 0u;
+}
+
+bool UpdateRun::NeedsRewrite(int32_t stage) { return stage >= kStageErase; }
 
 bool UpdateRun::RunSteps() {
     bool ok = Prepare();
@@ -124,9 +136,7 @@ bool UpdateRun::Prepare() {
     view_.SetTitle(QString());
     // The port and bit rate the detection found.
     option_ = cont_.Option;
-    cont_.link.CommX1.setStandardBaudRate(option_.BaudRate);
-    const int ok = cont_.link.OpenPort(option_.Port);
-    cont_.link.ClearRxBuffer();
+    const int ok = cont_.OpenLine(option_.Port, option_.BaudRate);
     if (!ok) log_.AddLog(QStringLiteral("NG: Port Open"), 1);
     return ok != 0;
 }
@@ -137,16 +147,14 @@ bool UpdateRun::EnterProgramMode() {
     // Reports success whether or not the R/W answered: in re-write mode the
     // R/W already sits in its boot program and the run goes on.
     cont_.rw.SetProgMode();
-    cont_.link.Sleep(static_cast<uint32_t>(settings_.ResWaitTime));
+    cont_.link.Sleep(ResetWaitMs());
     cont_.link.ClearRxBuffer();
     return true;
 }
 
 bool UpdateRun::Connect() {
     currentStep_ = QStringLiteral("書込設定");
-    cont_.link.CommX1.setStandardBaudRate(kMatchingBitRate);
-    cont_.link.OpenPort(option_.Port);
-    cont_.link.ClearRxBuffer();
+    cont_.OpenLine(option_.Port, kMatchingBitRate);
     cont_.link.Sleep(kReopenSettleMs);
     view_.SetResultStep(QStringLiteral("書込設定中..."));
     view_.SetTitle(QString());
@@ -170,6 +178,7 @@ bool UpdateRun::FlashStep(const QString& progress, const QString& title,
                           int (UpdateRun::*operation)(), const QString& okLine,
                           const QString& ngLine, Stage stage) {
     StartStep(progress, title);
+    currentStage_ = stage;
     if ((this->*operation)()) {
         log_.AddLog(okLine, 1);
         return true;
@@ -195,11 +204,12 @@ int UpdateRun::VerifyOperation() { return cont_.boot.finish.CheckRomCrc(); }
 
 bool UpdateRun::Close() {
     currentStep_ = QStringLiteral("Boot Exit");
+    // The flash holds the image and its CRC was confirmed: whatever happens
+    // from here, no re-write is needed.
+    currentStage_ = kStageNone;
     cont_.boot.finish.SendBootExit();
-    cont_.link.Sleep(static_cast<uint32_t>(settings_.ResWaitTime));
-    cont_.link.CommX1.setStandardBaudRate(option_.BaudRate);
-    cont_.link.OpenPort(option_.Port);
-    cont_.link.ClearRxBuffer();
+    cont_.link.Sleep(ResetWaitMs());
+    cont_.OpenLine(option_.Port, option_.BaudRate);
 
     bool ok = false;
     currentStep_ = QStringLiteral("ROM Version");

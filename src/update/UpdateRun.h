@@ -48,6 +48,9 @@ class UpdateRun {
 
     // The advice lines logged after a failure at the given stage.
     static QStringList AdviceFor(int32_t stage);
+    // After a failure at this stage the R/W's firmware may be gone: the next
+    // run must be in re-write mode.
+    static bool NeedsRewrite(int32_t stage);
 
   private:
     bool RunSteps();
@@ -65,6 +68,8 @@ class UpdateRun {
     int VerifyOperation();
 
     void StartStep(const QString& progress, const QString& title);
+    // ResWaitTime in ms; a negative setting waits nothing.
+    uint32_t ResetWaitMs() const;
 
     TFlashWrRXCont& cont_;
     Log& log_;
@@ -72,4 +77,6 @@ class UpdateRun {
     const MainSettings& settings_;
     UpdateView& view_;
     QString currentStep_;
+    // The flash step under way: an error raised in it fails the run at it.
+    int32_t currentStage_ = kStageNone;
 };

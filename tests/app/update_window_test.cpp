@@ -166,8 +166,7 @@ TEST_F(UpdateWindowTest, F9WhileAFailedRunShowsItsResultStartsNoSecondRun) {
 
 TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
     // The port as the detection leaves it: open at the R/W's bit rate.
-    form->FlashWrRXCont->link.CommX1.setStandardBaudRate(57600);
-    ASSERT_EQ(form->FlashWrRXCont->link.OpenPort(7), 1);
+    ASSERT_EQ(form->FlashWrRXCont->OpenLine(7, 57600), 1);
     form->Rom1->trigger();
     form->MngetInitData->trigger();
     form->MnGetPower->trigger();

@@ -14,13 +14,17 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSoundEffect>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
 #include "WindowFixture.h"
+#include "app/MainWindowView.h"
+#include "app/UpdateSounds.h"
 #include "resources/Resources.h"
 #include "support/Eventually.h"
+#include "support/PtyLine.h"
 #include "support/PtyPair.h"
 
 namespace {
@@ -195,10 +199,11 @@ TEST_F(WindowTest, ControllerHoldsTheEmbeddedImage) {
                            reinterpret_cast<const uint8_t*>(embedded.constData())));
     EXPECT_EQ(cont->image.RomDataReady, 1);
     EXPECT_EQ(cont->RWReady, 0);
-    EXPECT_FALSE(cont->link.CommX1.isOpen());
-    EXPECT_EQ(cont->link.CommX1.port(), "COM1");
-    EXPECT_EQ(form->RingSound, LoadResource(kSoundRing5));
-    EXPECT_EQ(form->AlarmSound, LoadResource(kSoundAlarm1));
+    EXPECT_FALSE(cont->link.IsOpen());
+    EXPECT_EQ(cont->link.PortName(), "COM1");
+    ASSERT_NE(form->Sounds, nullptr);
+    EXPECT_EQ(form->Sounds->RingSound->source(), QUrl("qrc:/" + QString(kSoundRing5)));
+    EXPECT_EQ(form->Sounds->AlarmSound->source(), QUrl("qrc:/" + QString(kSoundAlarm1)));
 }
 
 TEST_F(WindowTest, FirstShowingSetsTheCaptionThenRunsTheDetectionOnce) {
@@ -216,48 +221,75 @@ TEST_F(WindowTest, FirstShowingSetsTheCaptionThenRunsTheDetectionOnce) {
     EXPECT_EQ(captionsSeen, QStringList{U("ファームウェアアップデート for NVQ-HX08(V1.10)")});
 }
 
-// Cancelling the port dialog closes the window from inside the detection,
-// while the detection still runs on the controller.
-TEST_F(WindowTest, ClosingFromInsideTheDetectionKeepsTheControllerUntilItReturns) {
+// A close during the search ("キャンセル" of the port dialog, or the close
+// box): the search only reads, so it is stopped at its next wait, and the
+// window closes once it has returned.
+TEST_F(WindowTest, AClosingDuringTheSearchStopsItAtItsNextWaitThenClosesTheWindow) {
     PtyPair pty;
-    qputenv("NVQ_PORTS", ("COM1=" + pty.slavePath()).toLocal8Bit());
     QPointer<TFlashWrRXCont> cont = form->FlashWrRXCont;
-    bool detectionEnded = false;
+    bool stopped = false;
+    qint64 waitedMs = -1;
     form->setStartupDetection([&](TRXProgAppForm& f) {
         TFlashWrRXCont* running = f.FlashWrRXCont;
-        ASSERT_EQ(running->link.OpenPort(1), 1);
+        ASSERT_EQ(running->link.OpenPort(PtyLine(pty.slavePath(), 57600, 1)), 1);
         f.close();
-        EXPECT_EQ(f.FlashWrRXCont, nullptr);
-        for (int i = 0; i < 5; ++i) QTest::qWait(10);  // the detection's waits let the queue run
-        // Still usable by the detection that is running on it, port closed.
-        EXPECT_FALSE(running->link.CommX1.isOpen());
-        EXPECT_EQ(running->Option.Port, 1);
-        detectionEnded = true;
+        EXPECT_EQ(f.FlashWrRXCont, running) << "kept while the search runs on it";
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            running->link.WaitForCount(5000, 1);  // a silent line
+        } catch (const LineStopped&) {
+            stopped = true;
+        }
+        waitedMs = clock.elapsed();
     });
     form->show();
-    ASSERT_TRUE(Eventually([&] { return detectionEnded; }));
-    EXPECT_TRUE(cont.isNull()) << "freed once the detection has returned";
+    ASSERT_TRUE(Eventually([&] { return cont.isNull(); }));
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(waitedMs, 1000);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(OpenDescriptorsOn(pty.slavePath()), 1);  // the pty's own end only
 }
 
-TEST_F(WindowTest, UpdateCommandsRefuseWithTheDetectionsMessageUntilTheRWIsReady) {
+// While other work runs on the controller (its waits let any handler run),
+// a command is refused instead of starting inside it.
+TEST_F(WindowTest, ACommandDuringOtherWorkIsRefused) {
     int runs = 0;
     form->setUpdateRun([&](TRXProgAppForm&) { ++runs; });
+    form->setStartupDetection([&](TRXProgAppForm& f) {
+        for (QAction* command : {f.TB_Write, f.MnUpdate, f.MnProgram}) command->trigger();
+        f.Open1->trigger();
+    });
+    form->show();
+    ASSERT_TRUE(Eventually([&] { return form->windowTitle().contains("NVQ-HX08"); }));
+    QTest::qWait(20);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(MemoLines().join("").isEmpty()) << "Open ran inside the search";
+    form->TB_Write->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(WindowTest, UpdateCommandsRefuseWithTheDetectionsMessageUntilTheRWIsReady) {
+    MainWindowView::Install(*form);
     form->FlashWrRXCont->RWErrorText = U("R/Wモジュールが見つかりませんでした。");
     for (QAction* command : {form->TB_Write, form->MnUpdate, form->MnProgram}) command->trigger();
-    EXPECT_EQ(runs, 0);
     ASSERT_EQ(boxes.size(), 3);
     for (const FormMessage& box : boxes) {
         EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.caption, U("エラー"));
         EXPECT_EQ(box.text, U("R/Wモジュールが見つかりませんでした。"));
         EXPECT_EQ(box.button, QMessageBox::Yes);
     }
+    EXPECT_TRUE(MemoLines().join("").isEmpty());
 
+    // Once ready, each command reaches the update run (which, without an
+    // image, stops at its first step and says so).
     boxes.clear();
     form->FlashWrRXCont->RWReady = 1;
+    form->FlashWrRXCont->image.RomDataReady = 0;
     for (QAction* command : {form->TB_Write, form->MnUpdate, form->MnProgram}) command->trigger();
-    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(MemoLines().count(U("ＲＯＭデータがありません。読み込んでから再実行してください")),
+              3);
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -354,8 +386,8 @@ TEST_F(WindowPort, OpenAtTheBootProgramsSpeedThenClose) {
     UsePty();
     form->Open1->trigger();
     SerialLink& link = form->FlashWrRXCont->link;
-    ASSERT_TRUE(link.CommX1.isOpen());
-    EXPECT_EQ(link.CommX1.port(), "COM7");
+    ASSERT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.PortName(), "COM7");
     // The line really runs at 19,200 bit/s: ask the kernel.
     const int fd = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
@@ -368,12 +400,12 @@ TEST_F(WindowPort, OpenAtTheBootProgramsSpeedThenClose) {
     pty.write(QByteArray("\x06", 1));
     ASSERT_TRUE(Eventually([&] { return link.RxCount() == 1; }));
     form->Open1->trigger();
-    EXPECT_TRUE(link.CommX1.isOpen());
+    EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(link.RxCount(), 0u);
     EXPECT_EQ(OpenDescriptorsOn(pty.slavePath()), 2);
 
     form->Clsoe1->trigger();
-    EXPECT_FALSE(link.CommX1.isOpen());
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(OpenDescriptorsOn(pty.slavePath()), 1);
     EXPECT_EQ(MemoLines(), (QStringList{"Open COM7 : OK", "Open COM7 : OK", "Clse COM Port"}));
     EXPECT_TRUE(boxes.isEmpty());
@@ -387,7 +419,7 @@ TEST_F(WindowPort, OpenFailureShowsTheBoxAndLogsNG) {
         U("COM7がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。"));
     EXPECT_EQ(boxes[0].button, QMessageBox::Ok);
     EXPECT_EQ(MemoLines(), QStringList{"Open COM7 : NG"});
-    EXPECT_FALSE(form->FlashWrRXCont->link.CommX1.isOpen());
+    EXPECT_FALSE(form->FlashWrRXCont->link.IsOpen());
 }
 
 TEST_F(WindowPort, ClosingFreesTheControllerAndClosesItsPort) {
@@ -400,8 +432,7 @@ TEST_F(WindowPort, ClosingFreesTheControllerAndClosesItsPort) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->FlashWrRXCont, nullptr);
     EXPECT_EQ(OpenDescriptorsOn(pty.slavePath()), 1);
-    EXPECT_TRUE(form->RingSound.isEmpty());
-    EXPECT_TRUE(form->AlarmSound.isEmpty());
+    EXPECT_EQ(form->Sounds, nullptr);
     EXPECT_TRUE(cont.isNull());
     // Commands that still reach the closed window do nothing.
     form->Open1->trigger();

@@ -19,6 +19,7 @@
 #include "core/OptionData.h"
 #include "serial/SerialLink.h"
 #include "support/MemoLines.h"
+#include "support/PtyLine.h"
 #include "support/PtyPair.h"
 
 // "50 FF B4" → the three bytes.
@@ -32,10 +33,7 @@ class BootLineTest : public ::testing::Test {
 
     void SetUp() override {
         pty = std::make_unique<PtyPair>();
-        qputenv("NVQ_PORTS_ONLY", "1");
-        qputenv("NVQ_PORTS", ("COM7=" + pty->slavePath()).toUtf8());
-        link.CommX1.setStandardBaudRate(19200);
-        ASSERT_EQ(link.OpenPort(kComNumber), 1);
+        ASSERT_EQ(link.OpenPort(PtyLine(pty->slavePath(), 19200, kComNumber)), 1);
         QObject::connect(&responder_, &QTimer::timeout, [this] { Respond(); });
     }
 

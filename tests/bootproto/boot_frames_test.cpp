@@ -200,8 +200,8 @@ TEST_F(BootLineTest, NewBitRateSwitchesThePortAndConfirmsAtTheNewSpeed) {
     const int ok = boot.connection.SelectNewBitRate(BootConnection::BitRateDiv100(115200),
                                                     BootConnection::FreqTimes100(12.288f), 4, 2);
     EXPECT_EQ(ok, 1);
-    EXPECT_EQ(link.CommX1.baudRate(), 115200);
-    EXPECT_TRUE(link.CommX1.isOpen());
+    EXPECT_EQ(link.BitRate(), 115200);
+    EXPECT_TRUE(link.IsOpen());
     // 115,200 bit/s as 1152 (04 80), 12.288 MHz as 1228 (04 CC); then 06 at the new speed.
     EXPECT_EQ(Sent().toHex(' '), Hex("3F 07 04 80 04 CC 02 04 02 5E 06").toHex(' '));
 }

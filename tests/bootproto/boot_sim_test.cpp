@@ -21,6 +21,7 @@
 #include "serial/SerialLink.h"
 #include "sim/Simulator.h"
 #include "support/MemoLines.h"
+#include "support/PtyLine.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ class BootSimTest : public ::testing::Test {
         cpu = CpuInfoFor(option.fCPUType, option.fROMSize);
         image.InitImageBuffer(cpu.UserAreaEnd - cpu.UserAreaStart + 1);
         // As the update run does before the connection.
-        link.CommX1.setStandardBaudRate(kMatchingRate);
-        ASSERT_EQ(link.OpenPort(kComNumber), 1);
-        link.ClearRxBuffer();
+        ASSERT_EQ(link.OpenPort(
+                      PtyLine(QString::fromStdString(sim->slavePath()), kMatchingRate, kComNumber)),
+                  1);
     }
 
     void TearDown() override {
@@ -108,7 +109,7 @@ TEST_P(BootConnectTest, ConnectReachesStatus1FAtTheWorkingRate) {
     StartSim(setup);
     log.flags().fDispDebugInfo = 1;
     ASSERT_EQ(boot.connection.ConnectBootMode(), 1);
-    EXPECT_EQ(link.CommX1.baudRate(), setup.bitRate);
+    EXPECT_EQ(link.BitRate(), setup.bitRate);
     EXPECT_EQ(sim->listeningRate(), static_cast<uint32_t>(setup.bitRate));
     EXPECT_EQ(BootStatus(), 0x1F);
     EXPECT_EQ(sim->bootStatus(), 0x1F);

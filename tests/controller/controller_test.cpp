@@ -16,9 +16,9 @@ TEST(TFlashWrRXCont, DefaultSettings) {
     EXPECT_EQ(cont.RWReady, 0);
     EXPECT_EQ(cont.ReWriteMode, 0);
     EXPECT_TRUE(cont.RWErrorText.isEmpty());
-    EXPECT_EQ(cont.link.CommX1.port(), "COM1");
-    EXPECT_EQ(cont.link.CommX1.baudRate(), 57600);
-    EXPECT_FALSE(cont.link.CommX1.isOpen());
+    EXPECT_EQ(cont.link.PortName(), "COM1");
+    EXPECT_EQ(cont.link.BitRate(), 57600);
+    EXPECT_FALSE(cont.link.IsOpen());
 }
 
 TEST(TFlashWrRXCont, PortZeroMeansCom1AndOddRatesFallBackTo9600) {
@@ -28,8 +28,8 @@ TEST(TFlashWrRXCont, PortZeroMeansCom1AndOddRatesFallBackTo9600) {
     settings.fROMSize = 16;
     TFlashWrRXCont cont(nullptr, nullptr, settings, AccessCodes::Demo());
     EXPECT_EQ(cont.Option.Port, 1);
-    EXPECT_EQ(cont.link.CommX1.port(), "COM1");
-    EXPECT_EQ(cont.link.CommX1.baudRate(), 9600);
+    EXPECT_EQ(cont.link.PortName(), "COM1");
+    EXPECT_EQ(cont.link.BitRate(), 9600);
     EXPECT_EQ(cont.Cpu.UserAreaStart, 0xFFF00000u);
     EXPECT_EQ(cont.image.Size(), 0x100000u);
 }

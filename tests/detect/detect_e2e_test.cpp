@@ -111,7 +111,7 @@ TEST_F(DetectionTest, SelectedPortAt57600IsFoundAtTheFirstAttempt) {
     EXPECT_EQ(cont->RWReady, 1);
     EXPECT_EQ(memo.lines.last(), "Module : NVQ-H7Z2 ");
     EXPECT_TRUE(view.errors.isEmpty());
-    EXPECT_TRUE(cont->link.CommX1.isOpen());
+    EXPECT_TRUE(cont->link.IsOpen());
 }
 
 TEST_F(DetectionTest, RwAt115200IsFoundAtTheFifthRate) {
@@ -193,8 +193,8 @@ TEST_F(DetectionTest, ReWriteModeSendsNothingAndAllowsTheUpdate) {
     EXPECT_TRUE(memo.lines.contains("再書き込みモードで、ファームのアップデートを実行します。"));
     EXPECT_EQ(view.waitingOpened, 0);
     EXPECT_EQ(RomVersionFrames(), 0);
-    EXPECT_TRUE(cont->link.CommX1.isOpen());
-    EXPECT_EQ(cont->link.CommX1.baudRate(), 115200);
+    EXPECT_TRUE(cont->link.IsOpen());
+    EXPECT_EQ(cont->link.BitRate(), 115200);
 }
 
 TEST_F(DetectionTest, CancelClosesTheWindowWithoutTouchingAPort) {
@@ -204,7 +204,7 @@ TEST_F(DetectionTest, CancelClosesTheWindowWithoutTouchingAPort) {
     EXPECT_TRUE(detection->cancelled());
     EXPECT_EQ(view.closes, 1);
     EXPECT_EQ(view.waitingOpened, 0);
-    EXPECT_FALSE(cont->link.CommX1.isOpen());
+    EXPECT_FALSE(cont->link.IsOpen());
     EXPECT_TRUE(sim->trace().empty() || RomVersionFrames() == 0);
 }
 

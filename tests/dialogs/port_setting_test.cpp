@@ -16,6 +16,7 @@
 #include "dialogs/TPortInfoDlg.h"
 #include "dialogs/TPortSetDlg.h"
 #include "platform/DeviceMonitor.h"
+#include "serial/PortNames.h"
 #include "serial/SerialLink.h"
 #include "support/MemoLines.h"
 #include "support/PtyPair.h"
@@ -23,6 +24,16 @@
 namespace {
 
 constexpr char kMissingDevice[] = "/tmp/nvq-dialogs-test-no-such-device";
+
+// The port a COM name stands for in the map, as the window resolves a choice.
+ComMapEntry Entry(const QString& name) {
+    const int number = PortNumberOfName(name);
+    const ComMap map = ComMap::FromSystem();
+    if (const ComMapEntry* entry = map.find(number)) return *entry;
+    ComMapEntry unknown;
+    unknown.number = number;
+    return unknown;
+}
 
 class PortSettingTest : public ::testing::Test {
   protected:
@@ -34,8 +45,10 @@ class PortSettingTest : public ::testing::Test {
     // Runs the handler; the user picks `choice` (nothing when empty) and
     // presses 設定 or キャンセル. Returns the handler's result.
     int Run(const QString& choice, bool confirm) {
-        hooks.currentPortName = [this] { return link.CommX1.port(); };
-        hooks.openPort = [this](int n) { return link.OpenPort(n); };
+        hooks.currentPortName = [this] { return link.PortName(); };
+        hooks.openPort = [this](int n) {
+            return link.OpenPort(link.settings().WithPort(Entry(ComPortName(n))));
+        };
         hooks.addLog = [this](const QString& text) { logLines << text; };
         hooks.storePort = [this](int n) { stored = n; };
         ModalAnswer<TPortSetDlg> answer([&](TPortSetDlg* dialog) {
@@ -101,19 +114,18 @@ TEST_F(PortSettingTest, HandlerOutcomes) {
     };
     for (const Row& row : rows) {
         link.ClosePort();
-        link.CommX1.setPort(row.current);
+        link.Configure(link.settings().WithPort(Entry(row.current)));
         logLines.clear();
         stored.reset();
         EXPECT_EQ(Run(row.choice, row.confirm), row.result) << row.name;
         EXPECT_EQ(logLines, row.log) << row.name;
         EXPECT_EQ(stored, row.stored) << row.name;
-        EXPECT_EQ(link.CommX1.isOpen(), row.open) << row.name;
+        EXPECT_EQ(link.IsOpen(), row.open) << row.name;
     }
 }
 
 TEST_F(PortSettingTest, OpenedPortCarriesBytesToTheDevice) {
-    link.CommX1.setPort("COM12");
-    link.CommX1.setStandardBaudRate(57600);
+    link.Configure(link.settings().WithPort(Entry("COM12")).WithRate(57600, false));
     ASSERT_EQ(Run("COM7", true), 7);
     EXPECT_EQ(boundTo, "COM12");
     const uint8_t probe[] = {0x02, 0x00, 0x4F, 0x03};
@@ -124,7 +136,7 @@ TEST_F(PortSettingTest, OpenedPortCarriesBytesToTheDevice) {
 
 TEST_F(PortSettingTest, NoPortOnThePcChangesNothing) {
     qputenv("NVQ_PORTS", "");
-    link.CommX1.setPort("COM1");
+    link.Configure(link.settings().WithPort(Entry("COM1")));
     EXPECT_EQ(Run("", true), 0);
     EXPECT_TRUE(logLines.isEmpty());
     EXPECT_FALSE(stored.has_value());

@@ -10,6 +10,7 @@
 #include "rwproto/ScriptedRw.h"
 #include "serial/SerialLink.h"
 #include "support/MemoLines.h"
+#include "support/PtyLine.h"
 #include "support/PtyPair.h"
 
 // Bytes of a string literal, embedded NULs included.
@@ -25,12 +26,7 @@ inline QByteArray HexBytes(const char* list) { return QByteArray::fromHex(QByteA
 // 57,600 bit/s; a scripted R/W plays the device.
 class RwLineFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        qputenv("NVQ_PORTS_ONLY", "1");
-        qputenv("NVQ_PORTS", ("COM7=" + pty.slavePath()).toUtf8());
-        link.CommX1.setStandardBaudRate(57600);
-        ASSERT_EQ(link.OpenPort(7), 1);
-    }
+    void SetUp() override { ASSERT_EQ(link.OpenPort(PtyLine(pty.slavePath(), 57600)), 1); }
 
     void ShowEverything() { log.flags() = {1, 1, 1}; }
 

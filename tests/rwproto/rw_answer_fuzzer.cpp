@@ -12,6 +12,7 @@
 #include "rwproto/RwMaintenance.h"
 #include "serial/CheckTimeOut.h"
 #include "serial/SerialLink.h"
+#include "support/FeedLine.h"
 #include "support/MemoLines.h"
 
 namespace {
@@ -44,15 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoLines memo;
     Log log{&memo};
     log.flags() = {1, 1, 1};
-    SerialLink link{log};
+    LineFeed feed(data, size);
+    SerialLink* fed = nullptr;
+    FeedLine line([&](uint32_t ms) {
+        tick += ms;
+        feed.deliver(*fed);
+    });
+    SerialLink link{log, line};
+    fed = &link;
     const AccessCodes codes = AccessCodes::Demo();
     RwCommands rw{link, log, codes};
     RwMaintenance maintenance{rw, log};
-    LineFeed feed(data, size);
-    link.setPollHook([&](uint32_t ms) {
-        tick += ms;
-        feed.deliver(link);
-    });
 
     const uint8_t which = feed.take();
     const uint8_t a = feed.take();

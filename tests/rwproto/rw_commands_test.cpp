@@ -114,7 +114,7 @@ TEST_F(RwLineFixture, ProgramModeFrameCarriesTheCodeThatNoLogLineShows) {
     EXPECT_FALSE(all.contains("271828182"));
     EXPECT_FALSE(all.contains("32 37 31 38 32 38 31 38 32"));
     EXPECT_FALSE(all.contains("03 CF"));
-    EXPECT_EQ(link.CommX1.baudRate(), 19200);
+    EXPECT_EQ(link.BitRate(), 19200);
 }
 
 TEST_F(RwLineFixture, OnlyTheRomVersionDumpShowsWithoutTheDebugDisplay) {
@@ -292,16 +292,13 @@ TEST_F(RwLineFixture, ReadEepromBlockTakesExactlyTwiceCountBytes) {
 // the access code in it, and the program mode still leaves 19,200 bit/s.
 TEST(RwWriteError, ReachesTheCallerExceptForTheProbe) {
     PtyPair pty;
-    qputenv("NVQ_PORTS_ONLY", "1");
-    qputenv("NVQ_PORTS", ("COM7=" + pty.slavePath()).toUtf8());
     MemoLines memo;
     Log log{&memo};
     log.flags() = {1, 1, 1};
     SerialLink link{log};
     const AccessCodes codes = AccessCodes::Demo();
     RwCommands rw{link, log, codes};
-    link.CommX1.setStandardBaudRate(57600);
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(PtyLine(pty.slavePath(), 57600)), 1);
     pty.hangUp();
 
     EXPECT_EQ(rw.ProbeRomVersion(), 0);
@@ -312,7 +309,7 @@ TEST(RwWriteError, ReachesTheCallerExceptForTheProbe) {
     } catch (const PortWriteError& error) {
         EXPECT_EQ(QString::fromLocal8Bit(error.what()).contains("271828182"), false);
     }
-    EXPECT_EQ(link.CommX1.baudRate(), 19200);
+    EXPECT_EQ(link.BitRate(), 19200);
     EXPECT_FALSE(memo.joined().contains("271828182"));
 }
 

@@ -13,6 +13,7 @@
 #include "serial/SerialLink.h"
 #include "sim/Simulator.h"
 #include "support/MemoLines.h"
+#include "support/PtyLine.h"
 
 namespace {
 
@@ -23,10 +24,8 @@ class RwSimFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         sim.start();
-        qputenv("NVQ_PORTS_ONLY", "1");
-        qputenv("NVQ_PORTS", QByteArray::fromStdString(sim.portsEntry()));
-        link.CommX1.setStandardBaudRate(57600);  // the simulated R/W's bit rate
-        ASSERT_EQ(link.OpenPort(7), 1);
+        // The simulated R/W's bit rate.
+        ASSERT_EQ(link.OpenPort(PtyLine(QString::fromStdString(sim.slavePath()), 57600)), 1);
     }
 
     void ShowEverything() { log.flags() = {1, 1, 1}; }
@@ -89,8 +88,8 @@ TEST_P(ProgModeTest, AlwaysOneAndTheBootProgramRateWithNoCodeInTheLog) {
     EXPECT_GE(clock.elapsed(), row.minMs);
     EXPECT_EQ(sim.mode(), row.modeAfter);
     EXPECT_TRUE(memo.lines.contains(row.logLine)) << memo.joined().toStdString();
-    EXPECT_TRUE(link.CommX1.isOpen());
-    EXPECT_EQ(link.CommX1.baudRate(), 19200);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.BitRate(), 19200);
 
     const QString all = memo.joined();
     const QByteArray code(row.hostCode);

@@ -10,7 +10,9 @@
 #include "core/Log.h"
 #include "serial/SerialLink.h"
 #include "support/MemoLines.h"
+#include "support/PtyLine.h"
 #include "support/PtyPair.h"
+#include "support/TtyRate.h"
 
 namespace {
 
@@ -18,11 +20,11 @@ class SerialLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pty = std::make_unique<PtyPair>();
-        qputenv("NVQ_PORTS_ONLY", "1");
-        qputenv("NVQ_PORTS", ("COM7=" + pty->slavePath()).toUtf8());
         link.setMessageBox([this](const QString& text) { boxes << text; });
-        link.CommX1.setStandardBaudRate(57600);
     }
+
+    // COM7 on the pty at the R/W's 57,600 bit/s.
+    LineSettings Line() const { return PtyLine(pty->slavePath(), 57600); }
 
     MemoLines memo;
     Log log{&memo};
@@ -32,8 +34,8 @@ class SerialLinkTest : public ::testing::Test {
 };
 
 TEST_F(SerialLinkTest, SendsAndReceivesThroughTheRing) {
-    ASSERT_EQ(link.OpenPort(7), 1);
-    EXPECT_EQ(link.CommX1.devicePath(), pty->slavePath());
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    EXPECT_EQ(link.settings().port.devicePath, pty->slavePath());
     const uint8_t frame[] = {0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
     EXPECT_EQ(link.SendBytes(frame, sizeof frame, true), 8);
     EXPECT_EQ(pty->read(8, 1000), QByteArray(reinterpret_cast<const char*>(frame), 8));
@@ -46,7 +48,7 @@ TEST_F(SerialLinkTest, SendsAndReceivesThroughTheRing) {
 }
 
 TEST_F(SerialLinkTest, WaitReturnsWhenTheBytesArriveAndTimesOutOtherwise) {
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(Line()), 1);
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(link.WaitForCount(200, 1));
@@ -59,22 +61,22 @@ TEST_F(SerialLinkTest, WaitReturnsWhenTheBytesArriveAndTimesOutOtherwise) {
 }
 
 TEST_F(SerialLinkTest, OpenFailureShowsTheMessageBox) {
-    EXPECT_EQ(link.OpenPort(9), 0);
+    EXPECT_EQ(link.OpenPort(PtyLine("/tmp/nvq-serial-test-no-such-device", 57600, 9)), 0);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(
         boxes.front(),
         QStringLiteral(
             "COM9がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。"));
-    EXPECT_FALSE(link.CommX1.isOpen());
+    EXPECT_FALSE(link.IsOpen());
 }
 
 TEST_F(SerialLinkTest, ReopeningClosesAndEmptiesTheRing) {
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(Line()), 1);
     pty->write("abc");
     ASSERT_TRUE(link.WaitForCount(1000, 3));
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(Line()), 1);
     EXPECT_EQ(link.RxCount(), 0u);
-    EXPECT_EQ(link.CommX1.port(), "COM7");
+    EXPECT_EQ(link.PortName(), "COM7");
 }
 
 TEST_F(SerialLinkTest, SendOnAClosedPortEmptiesTheRingAndSendsNothing) {
@@ -88,7 +90,7 @@ TEST_F(SerialLinkTest, SendOnAClosedPortEmptiesTheRingAndSendsNothing) {
 }
 
 TEST_F(SerialLinkTest, TracesFollowTheFlagsAndHideAccessCodes) {
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(Line()), 1);
     const uint8_t frame[] = {0x02, 0x00, 0x4E, 0x0A, 0x9B, '2', '7', '1', 0x03, 0x55, 0x0D};
     link.SendBytes(frame, sizeof frame, true, HiddenRange{5, 5});
     EXPECT_TRUE(memo.lines.isEmpty());  // all flags off: no trace
@@ -112,7 +114,7 @@ TEST_F(SerialLinkTest, TracesFollowTheFlagsAndHideAccessCodes) {
 }
 
 TEST_F(SerialLinkTest, AHungUpLineIsAWriteError) {
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(Line()), 1);
     pty->hangUp();
     const uint8_t byte = 0x55;
     bool thrown = false;
@@ -127,15 +129,49 @@ TEST_F(SerialLinkTest, AHungUpLineIsAWriteError) {
     EXPECT_TRUE(thrown);
 }
 
-TEST_F(SerialLinkTest, CustomRateIsAcceptedOnAnOpenPort) {
-    ASSERT_EQ(link.OpenPort(7), 1);
-    link.CommX1.setCustomBaudRate(500000);
-    EXPECT_EQ(link.CommX1.baudRate(), 500000);
-    EXPECT_TRUE(link.CommX1.isOpen());
-    link.CommX1.setBaudRateText("12345");
-    EXPECT_EQ(link.CommX1.baudRate(), 9600);
-    link.CommX1.setBaudRateText("115200");
-    EXPECT_EQ(link.CommX1.baudRate(), 115200);
+// The kernel's own view of the line, read on the device's side of the pty.
+TEST_F(SerialLinkTest, RatesReachTheTty) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    EXPECT_EQ(TtyBitRate(pty->masterFd()), 57600u);
+    // The boot program's working rate after the new-bit-rate command.
+    ASSERT_EQ(link.ReopenAt(500000, true), 1);
+    EXPECT_EQ(TtyBitRate(pty->masterFd()), 500000u);
+    EXPECT_EQ(link.BitRate(), 500000);
+    // A standard rate the component does not know gives 9600.
+    ASSERT_EQ(link.ReopenAt(12345, false), 1);
+    EXPECT_EQ(TtyBitRate(pty->masterFd()), 9600u);
+    // The program mode's rate is set on the open line.
+    link.SetBitRate(19200);
+    EXPECT_EQ(TtyBitRate(pty->masterFd()), 19200u);
+    EXPECT_TRUE(link.IsOpen());
+}
+
+// A loss noticed in the middle of a wait queues the closing of the dead
+// descriptor; a port opened again before that runs must survive it.
+TEST_F(SerialLinkTest, TheDelayedCloseOfALostLineSparesAPortOpenedMeanwhile) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    PtyPair next;
+    bool reopened = false;
+    log.flags().fDispDebugInfo = 1;
+    // The line-error report is the first moment the link knows of the loss:
+    // reopen right there, before the event loop runs the queued close.
+    memo.onLine = [&](const QString& text) {
+        if (!reopened && text.startsWith("<ComError:")) {
+            reopened = true;
+            EXPECT_EQ(link.OpenPort(PtyLine(next.slavePath(), 19200)), 1);
+        }
+    };
+    pty->hangUp();
+    try {
+        link.WaitForCount(500, 1);
+    } catch (const PortWriteError&) {
+    }
+    ASSERT_TRUE(reopened);
+    for (int i = 0; i < 5; ++i) link.PollStep(10);
+    EXPECT_TRUE(link.IsOpen());
+    const uint8_t byte = 0x55;
+    EXPECT_EQ(link.SendBytes(&byte, 1, true), 1);
+    EXPECT_EQ(next.read(1, 1000), QByteArray("\x55", 1));
 }
 
 }  // namespace
@@ -143,7 +179,7 @@ TEST_F(SerialLinkTest, CustomRateIsAcceptedOnAnOpenPort) {
 namespace {
 
 TEST_F(SerialLinkTest, EmptyingTheRingAlsoDropsBytesNotYetDelivered) {
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(Line()), 1);
     // A late answer byte reaches the port while nobody lets the event loop run.
     pty->write(QByteArray("\x9D", 1));
     usleep(50 * 1000);
@@ -159,17 +195,16 @@ TEST_F(SerialLinkTest, EmptyingTheRingAlsoDropsBytesNotYetDelivered) {
 namespace {
 
 TEST_F(SerialLinkTest, AFloodFillsTheRingAndDropsTheRestWithoutOverwriting) {
-    ASSERT_EQ(link.OpenPort(7), 1);
+    ASSERT_EQ(link.OpenPort(Line()), 1);
     QByteArray flood(20000, '\0');
     for (int i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i % 251);
     // The pty holds only a few KiB: the device side writes while the link reads.
     std::thread device([&] { pty->write(flood); });
     // Wait until everything has been taken from the port.
-    link.PollWait(10000,
-                  [this] { return link.ring().RxCount() + link.ring().droppedBytes() >= 20000u; });
+    link.PollWait(10000, [this] { return link.RxCount() + link.DroppedBytes() >= 20000u; });
     device.join();
     ASSERT_EQ(link.RxCount(), RxRing::kCapacity);
-    EXPECT_EQ(link.ring().droppedBytes(), 20000u - RxRing::kCapacity);
+    EXPECT_EQ(link.DroppedBytes(), 20000u - RxRing::kCapacity);
     // The first bytes are intact and in order.
     for (uint32_t i = 0; i < RxRing::kCapacity; ++i) {
         ASSERT_EQ(link.ReadRxByte(), static_cast<uint8_t>(i % 251)) << i;

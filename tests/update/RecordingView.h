@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "update/UpdateView.h"
@@ -8,17 +9,33 @@
 // The update run's view for tests: records what the run shows.
 class RecordingView : public UpdateView {
   public:
-    void SetMainWindowEnabled(bool enabled) override { mainEnabled = enabled; }
+    void SetMainWindowEnabled(bool enabled) override {
+        mainEnabled = enabled;
+        mainEnabledChanges.push_back(enabled);
+    }
     void SetUpdateCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
-    void SetTitle(const QString& text) override { titles << text; }
+    void SetTitle(const QString& text) override {
+        titles << text;
+        title = text;
+    }
     void SetGauge(int percent) override {
         gauge.push_back(percent);
         maxGauge = std::max(maxGauge, percent);
+        gaugeByTitle[title] = std::max(gaugeByTitle[title], percent);
     }
-    void SetAddress(const QString& text) override { lastAddress = text; }
+    void SetAddress(const QString& text) override {
+        lastAddress = text;
+        if (!text.isEmpty()) addresses << text;
+    }
     void OpenResultDialog() override { ++dialogsOpened; }
-    void SetResultStep(const QString& label1) override { steps << label1; }
-    void SetResultNote(const QString& label2) override { note = label2; }
+    void SetResultStep(const QString& label1) override {
+        steps << label1;
+        if (mainEnabled) ++stepsWhileEnabled;
+    }
+    void SetResultNote(const QString& label2) override {
+        note = label2;
+        notes << label2;
+    }
     void ShowVerdict(const QString& label1, bool ok) override {
         verdict = label1;
         verdictOk = ok;
@@ -32,11 +49,18 @@ class RecordingView : public UpdateView {
     void ShowRWError(const QString& text) override { rwErrors << text; }
 
     bool mainEnabled = true;
+    std::vector<bool> mainEnabledChanges;
     bool commandsEnabled = true;
     QStringList titles;
+    QString title;
     std::vector<int> gauge;
     int maxGauge = 0;
+    // The highest gauge value shown under each title (the erase and write passes).
+    std::map<QString, int> gaugeByTitle;
     QString lastAddress;
+    QStringList addresses;  // every address shown, in order
+    int stepsWhileEnabled = 0;
+    QStringList notes;
     int dialogsOpened = 0;
     int dialogsFinished = 0;
     QStringList steps;

@@ -11,6 +11,7 @@
 #include "resources/Resources.h"
 #include "sim/Simulator.h"
 #include "support/MemoLines.h"
+#include "support/PtyLine.h"
 #include "update/RecordingView.h"
 #include "update/UpdateRun.h"
 
@@ -71,10 +72,30 @@ class UpdateRunTest : public ::testing::TestWithParam<Flavour> {
 const QString kVersionLine =
     QStringLiteral("ROM Verision : ") + QLatin1String(demo_firmware::kDemoVersion);
 
+// The advice lines as the run writes them, by what they lead to.
+const QStringList kCheckConnectionAdvice = {
+    "R/Wの接続、設定を確認してください。", "ソフトを終了し、R/Wの電源を入れ直してください。",
+    "再度ソフトを起動し、もう一度書き込みを行ってください。"};
+const QStringList kWriteAgainAdvice = {"ソフトを終了し、R/Wの電源を入れ直してください。",
+                                       "再度ソフトを起動し、もう一度書き込みを行ってください。"};
+const QStringList kRewriteAdvice = {
+    "ソフトを終了し、R/Wの電源を入れ直してください。",
+    "再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。"};
+
 TEST_P(UpdateRunTest, SuccessfulRun) {
     StartDevice();
+    windowLog.flags().fDispDebugInfo = 1;
+    cont->log.flags().fDispDebugInfo = 1;
     run->TB_WriteClick();
 
+    QStringList forced;
+    for (const QString& line : memo.lines) {
+        if (!line.contains("Erase") && !line.startsWith("User ROM") && !line.startsWith("OK: ") &&
+            !line.startsWith("CRC") && !line.startsWith("SPEED") && !line.startsWith("FREQ") &&
+            !line.startsWith("逓倍比") && !line.startsWith("ACK") &&
+            !line.startsWith("Time Over") && !line.startsWith("エラーコード"))
+            forced << line;
+    }
     const QStringList expected = {"",
                                   "書込設定   : OK",
                                   "ID照合     : OK",
@@ -84,11 +105,23 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
                                   kVersionLine,
                                   "アップデートが正常に終了しました。",
                                   ""};
-    EXPECT_EQ(ResultLines(), expected);
+    EXPECT_EQ(forced, expected) << memo.joined().toStdString();
     EXPECT_EQ(view.titles,
               QStringList({"", "", "", "ID照合", "イレース", "ライト", "ベリファイ", "", ""}));
-    EXPECT_EQ(view.maxGauge, 100);
+    EXPECT_EQ(view.steps, QStringList({"書き込み開始...", "書込設定中...", "ID照合中...",
+                                       "イレース中...", "ライト中...", "ベリファイ中..."}));
+    EXPECT_EQ(view.notes, QStringList({"書き込み中は、電源を切らないでください",
+                                       "アップデートが正常に終了しました"}));
+    // The window stays disabled while the steps run, and is enabled at the end.
+    EXPECT_EQ(view.mainEnabledChanges, std::vector<bool>({false, true}));
+    EXPECT_EQ(view.stepsWhileEnabled, 0);
+    EXPECT_EQ(view.gaugeByTitle["イレース"], 100);
+    EXPECT_EQ(view.gaugeByTitle["ライト"], 100);
     EXPECT_EQ(view.gauge.back(), 0);
+    // The write pass shows every unit's address, up to the last below the kept top.
+    EXPECT_EQ(view.addresses.size(), 960);
+    EXPECT_EQ(view.addresses.value(0), "FFFC0000");
+    EXPECT_EQ(view.addresses.value(959), "FFFFBF00");
     EXPECT_EQ(view.verdict, "OK");
     EXPECT_TRUE(view.verdictOk);
     EXPECT_EQ(view.note, "アップデートが正常に終了しました");
@@ -100,7 +133,7 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
     EXPECT_EQ(view.dialogsFinished, 1);
     EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
     EXPECT_EQ(sim->firmwareVersion(), demo_firmware::kDemoVersion);
-    EXPECT_FALSE(cont->link.CommX1.isOpen());
+    EXPECT_FALSE(cont->link.IsOpen());
 
     // The device's flash now holds the image below the kept top 16 KiB.
     const std::vector<uint8_t> flash = sim->readFlash(0xFFFC0000u, demo_firmware::kProgrammedSize);
@@ -108,7 +141,7 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), cont->image.RomData().begin()));
 
     // Erasure: 120 address erasures and the closing one on the RX231, blocks
-    // 4..29 and 0xFF on the RX63x.
+    // 4..29 and 0xFF on the RX63x, each logged.
     if (GetParam().cpuType == kCpuRX231) {
         EXPECT_EQ(CountFrames("59 04"), 121);
         EXPECT_EQ(CountFrames("59 04 FF FF FF FF"), 1);
@@ -120,6 +153,13 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
         EXPECT_EQ(CountFrames("58 01 1E "), 0);
         EXPECT_EQ(CountFrames("58 01 FF "), 1);
         EXPECT_EQ(CountFrames("59 04"), 0);
+        QStringList erased;
+        for (const QString& line : memo.lines) {
+            if (line.endsWith("Erase 成功")) erased << line;
+        }
+        ASSERT_EQ(erased.size(), 26);
+        EXPECT_EQ(erased.first(), "4Erase 成功");
+        EXPECT_EQ(erased.last(), "29Erase 成功");
     }
     // Units of all 0xFF are not sent; the top 16 KiB never are.
     int dataUnits = 0;
@@ -153,77 +193,32 @@ TEST_P(UpdateRunTest, BlankDeviceIsNotErased) {
     run->RunUpdate();
     EXPECT_TRUE(memo.lines.contains("User ROM : BLANK"));
     EXPECT_EQ(CountFrames("48"), 0);  // no erase selection
+    EXPECT_EQ(view.gaugeByTitle["イレース"], 0);
+    EXPECT_EQ(view.gaugeByTitle["ライト"], 100);
     EXPECT_EQ(view.verdict, "OK");
 }
 
-TEST_P(UpdateRunTest, CrcMismatchFailsTheVerify) {
+TEST_P(UpdateRunTest, AnImageOfAllFFSendsOnlyTheClosingFrame) {
     StartDevice();
-    sim->addFault("boot:9F:wrong-crc");
+    cont->image.Seek(0);
+    cont->image.LoadEmbedded(QByteArray(262144, '\xFF'));
     run->RunUpdate();
-    const QStringList lines = ResultLines();
-    const qsizetype write = lines.indexOf("ライト     : OK");
-    ASSERT_GE(write, 0);
-    EXPECT_EQ(lines.mid(write + 1),
-              QStringList({"アップデートに失敗しました。", "",
-                           "ソフトを終了し、R/Wの電源を入れ直してください。",
-                           "再度ソフトを起動し、もう一度書き込みを行ってください。"}));
-    EXPECT_EQ(run->FailStage, UpdateRun::kStageVerify);
-    EXPECT_EQ(CountFrames("9D"), 0);
-    EXPECT_EQ(view.verdict, "NG");
-    EXPECT_FALSE(view.verdictOk);
-    ASSERT_EQ(view.sounds.size(), 1u);
-    EXPECT_EQ(view.sounds[0], UpdateView::Sound::Alarm);
-    EXPECT_FALSE(view.commandsEnabled);
-    EXPECT_TRUE(view.mainEnabled);
+    EXPECT_EQ(CountFrames("43"), 1);  // the user area's programming selection
+    EXPECT_EQ(CountFrames("50 "), 1);
+    EXPECT_EQ(CountFrames("50 FF FF FF FF"), 1);
+    EXPECT_EQ(view.gaugeByTitle["ライト"], 100);
+    // The erased device's CRC is the blank image's: the run ends OK.
+    EXPECT_EQ(view.verdict, "OK") << memo.joined().toStdString();
 }
 
-TEST_P(UpdateRunTest, WriteFailureAdvisesTheRewriteMode) {
-    StartDevice();
-    sim->addFault("boot:50:error=53@3");
-    run->RunUpdate();
-    EXPECT_EQ(run->FailStage, UpdateRun::kStageWrite);
-    const QStringList lines = ResultLines();
-    EXPECT_TRUE(lines.contains("ライト     : NG"));
-    EXPECT_EQ(
-        lines.last(),
-        "再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。");
-    EXPECT_EQ(CountFrames("50 FF FF FF FF"), 0);  // no closing frame after a failure
-}
-
-TEST_P(UpdateRunTest, ConnectionFailureAdvisesCheckingTheConnection) {
-    StartDevice();
-    // The boot program answers every device code with an error.
-    sim->addFault("boot:10:error=21");
-    run->RunUpdate();
-    const QStringList lines = ResultLines();
-    EXPECT_TRUE(lines.contains("書込設定   : NG"));
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              QStringList({"R/Wの接続、設定を確認してください。",
-                           "ソフトを終了し、R/Wの電源を入れ直してください。",
-                           "再度ソフトを起動し、もう一度書き込みを行ってください。"}));
-    EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
-    EXPECT_FALSE(view.commandsEnabled);
-}
-
-TEST_P(UpdateRunTest, RefusedIdCode) {
+TEST_P(UpdateRunTest, RefusedIdCodeTriesBothCodesOnce) {
     StartDevice();
     sim->setIdProtection(true);
     sim->setIdCodes("OTHER-CODE-00001", "OTHER-CODE-00002");
     run->RunUpdate();
     EXPECT_TRUE(ResultLines().contains("ID照合     : NG"));
     EXPECT_EQ(run->FailStage, UpdateRun::kStageIdCheck);
-    EXPECT_EQ(CountFrames("60 10"), 2);  // both codes tried, once each
-}
-
-TEST_P(UpdateRunTest, HungUpLineDuringTheWritePass) {
-    StartDevice();
-    sim->addFault("boot:50:hangup@10");
-    run->RunUpdate();
-    EXPECT_EQ(view.writeErrors, QStringList({"書き込み中にエラーが発生しました|書込みエラー"}));
-    EXPECT_TRUE(ResultLines().contains("書き込みエラー"));
-    EXPECT_EQ(view.verdict, "NG");
-    EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
-    EXPECT_TRUE(view.mainEnabled);
+    EXPECT_EQ(CountFrames("60 10"), 2);
 }
 
 // Keeps every line ever written, also those the 1,000-line rule cleared.
@@ -300,6 +295,87 @@ INSTANTIATE_TEST_SUITE_P(Flavours, UpdateRunTest, ::testing::ValuesIn(kFlavours)
 
 class UpdateRunRx231Test : public UpdateRunTest {};
 
+// Every way a run can fail, each with the verdict, the stage, the step's NG
+// line, the advice and the window's state that follow.
+struct FailureRow {
+    const char* name;
+    const char* fault;  // a simulator fault rule, or empty
+    int32_t stage;
+    const char* ngLine;  // the failed step's line, or empty (the verify has none)
+    const QStringList* advice;
+    bool writeError = false;  // the run ended on an error of the line
+    bool factoryInit = false;
+    bool portMissing = false;
+};
+
+TEST_P(UpdateRunRx231Test, FailurePaths) {
+    const FailureRow rows[] = {
+        {"port", "", UpdateRun::kStageNone, "NG: Port Open", &kCheckConnectionAdvice, false, false,
+         true},
+        {"program_mode_ignored", "rw:N9B:silence", UpdateRun::kStageNone, "書込設定   : NG",
+         &kCheckConnectionAdvice},
+        {"id_check", "boot:40:error", UpdateRun::kStageIdCheck, "ID照合     : NG",
+         &kWriteAgainAdvice},
+        {"erase", "boot:48:error=54", UpdateRun::kStageErase, "イレース   : NG", &kRewriteAdvice},
+        {"erase_hangup", "boot:48:hangup", UpdateRun::kStageErase, "書き込みエラー",
+         &kRewriteAdvice, true},
+        {"write", "boot:50:error=53@3", UpdateRun::kStageWrite, "ライト     : NG", &kRewriteAdvice},
+        {"write_hangup", "boot:50:hangup@10", UpdateRun::kStageWrite, "書き込みエラー",
+         &kRewriteAdvice, true},
+        {"verify", "boot:9F:wrong-crc", UpdateRun::kStageVerify, "", &kRewriteAdvice},
+        {"rom_version_silent", "rw:O90:silence", UpdateRun::kStageNone, "NG : Get ROM Version",
+         &kCheckConnectionAdvice},
+        // The boot program never got the exit command: it answers the R/W's
+        // frame with its own bytes, which are no version.
+        {"boot_exit_lost", "boot:9D:silence", UpdateRun::kStageNone, "NG : Get ROM Version",
+         &kCheckConnectionAdvice},
+        {"factory_init", "rw:N71:error", UpdateRun::kStageNone, "FLASH DATA : NG",
+         &kCheckConnectionAdvice, false, true},
+    };
+    for (const FailureRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        memo.clear();
+        view = RecordingView{};
+        boxes.clear();
+        StartDevice();
+        if (*row.fault != '\0') sim->addFault(row.fault);
+        main.fInit = row.factoryInit ? 1 : 0;
+        if (row.portMissing) {
+            cont->link.Configure(LineSettings::Standard(
+                PtyPort("/tmp/nvq-update-test-no-such-device", kSimCom), 57600, cont->Option));
+        }
+        run->TB_WriteClick();
+
+        const QStringList lines = ResultLines();
+        EXPECT_EQ(view.verdict, "NG") << lines.join('\n').toStdString();
+        EXPECT_FALSE(view.verdictOk);
+        EXPECT_EQ(run->FailStage, row.stage);
+        EXPECT_EQ(UpdateRun::NeedsRewrite(run->FailStage), row.advice == &kRewriteAdvice);
+        if (*row.ngLine != '\0') {
+            EXPECT_TRUE(lines.contains(row.ngLine));
+        }
+        EXPECT_FALSE(lines.contains("ベリファイ : OK") && row.stage == UpdateRun::kStageVerify);
+        // The new firmware's version shows only when it answered.
+        EXPECT_EQ(lines.contains(kVersionLine), row.factoryInit);
+        ASSERT_GE(lines.size(), row.advice->size() + 2);
+        EXPECT_EQ(lines.mid(lines.size() - row.advice->size() - 2),
+                  QStringList({"アップデートに失敗しました。", ""}) + *row.advice);
+        EXPECT_EQ(view.note, "アップデートに失敗しました");
+        ASSERT_EQ(view.sounds.size(), 1u);
+        EXPECT_EQ(view.sounds[0], UpdateView::Sound::Alarm);
+        EXPECT_EQ(view.writeErrors.size(), row.writeError ? 1 : 0);
+        // The window is usable again; the update commands wait for a restart.
+        EXPECT_TRUE(view.mainEnabled);
+        EXPECT_FALSE(view.commandsEnabled);
+        EXPECT_EQ(view.dialogsFinished, 1);
+        EXPECT_EQ(boxes.size(), row.portMissing ? 1 : 0);
+        // Nothing is closed behind a failed flash step.
+        if (row.stage != UpdateRun::kStageNone) {
+            EXPECT_EQ(CountFrames("9D"), 0);
+        }
+    }
+}
+
 TEST_P(UpdateRunRx231Test, EraseFailureAtTheFourthBlock) {
     StartDevice();
     sim->addFault("boot:59:error=51@4");
@@ -324,7 +400,7 @@ TEST_P(UpdateRunRx231Test, NothingHappensWithoutAnImage) {
     EXPECT_EQ(memo.lines,
               QStringList({"ＲＯＭデータがありません。読み込んでから再実行してください"}));
     EXPECT_EQ(view.dialogsOpened, 0);
-    EXPECT_FALSE(cont->link.CommX1.isOpen());
+    EXPECT_FALSE(cont->link.IsOpen());
     EXPECT_TRUE(sim->trace().empty() || CountFrames("02") == 0);
 }
 

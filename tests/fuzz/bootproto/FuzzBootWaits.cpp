@@ -26,6 +26,7 @@
 #include "core/OptionData.h"
 #include "serial/CheckTimeOut.h"
 #include "serial/SerialLink.h"
+#include "support/FeedLine.h"
 #include "support/MemoLines.h"
 
 namespace {
@@ -49,7 +50,8 @@ Line g_line;
 struct Harness {
     MemoLines memo;
     Log log{&memo};
-    SerialLink link{log};
+    FeedLine line{[this](uint32_t ms) { Step(ms); }};
+    SerialLink link{log, line};
     OPTION_DATA option;
     CpuInfo cpu;
     AccessCodes codes = AccessCodes::Demo();
@@ -58,7 +60,6 @@ struct Harness {
 
     Harness() {
         SetTickSource([] { return g_line.tick; });
-        link.setPollHook([this](uint32_t ms) { Step(ms); });
     }
 
     void Step(uint32_t ms) {
