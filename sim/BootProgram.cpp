@@ -461,9 +461,13 @@ BootReply BootProgram::enterProgEraseState() {
 BootReply BootProgram::checkIdCode(std::span<const std::uint8_t> frame) {
     const auto sent = frame.subspan(kDataPosition, kIdCodeLength);
     const auto matches = [&sent](const std::string& code) {
-        return std::equal(sent.begin(), sent.end(), code.begin(), code.end());
+        // Byte by byte: a code byte above 0x7F (the test code may have one)
+        // must not compare as a negative char.
+        return std::equal(sent.begin(), sent.end(), code.begin(), code.end(),
+                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
     };
-    if (!matches(settings_.idCode1) && !matches(settings_.idCode2))
+    if (!matches(settings_.idCode1) && !matches(settings_.idCode2) &&
+        !matches(settings_.idTestCode))
         return error(kIdCodeCheck, kIdCodeMismatch);
     phase_ = Phase::Commands;
     status_ = kAwaitProgEraseCommand;

@@ -40,6 +40,7 @@ class BootProgram {
         bool idProtection = false;
         std::string idCode1;
         std::string idCode2;
+        std::string idTestCode;  // the tool's command menu sends this one
     };
 
     static constexpr std::uint32_t kMatchingBitRate = 19200;

@@ -41,6 +41,8 @@ std::string CommandLine::usage() {
            "  --prog-code CODE      program-mode code (else NVQ_PROG_MODE_CODE, demo code)\n"
            "  --id-code1 CODE       first ID code (else NVQ_ID_CODE1, demo code)\n"
            "  --id-code2 CODE       second ID code (else NVQ_ID_CODE2, demo code)\n"
+           "  --id-test-code HH     the command menu's test code: the byte HH (two hex\n"
+           "                        digits) 16 times (else NVQ_ID_TEST_CODE, demo A5)\n"
            "  --id-protect          the boot program asks for an ID code\n"
            "  --rw-silent           the R/W firmware never answers: the boot program runs\n"
            "                        from power-on\n"
@@ -127,6 +129,13 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             o.codes.idCode1 = takeValue();
         } else if (arg == "--id-code2") {
             o.codes.idCode2 = takeValue();
+        } else if (arg == "--id-test-code") {
+            const std::string_view text = takeValue();
+            if (const auto code = idTestCodeFromHex(text)) {
+                o.codes.idTestCode = *code;
+            } else if (cl.error.empty()) {
+                cl.error = "--id-test-code takes two hex digits";
+            }
         } else if (arg == "--id-protect") {
             o.idProtection = flag();
         } else if (arg == "--rw-silent") {

@@ -48,7 +48,7 @@ DeviceModel::DeviceModel(const SimulatorOptions& options)
                 eeprom_),
       boot_(profile_, flash_,
             BootProgram::Settings{options.matchCount, options.idProtection, options.codes.idCode1,
-                                  options.codes.idCode2}),
+                                  options.codes.idCode2, options.codes.idTestCode}),
       rwBitRate_(options.rwBitRate),
       defaultVersion_(nineCharacters(options.defaultVersion)),
       pacing_(options.pacing),

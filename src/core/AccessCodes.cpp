@@ -37,6 +37,30 @@ void ReadCode(std::array<char, N>& code, const char* variable, bool digitsOnly) 
     Assign(code, value);
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The test code is one byte value repeated over the whole code, given as two
+// hex digits; false for anything else.
+bool AssignRepeatedByte(std::array<char, 16>& code, const char* text) {
+    if (std::strlen(text) != 2 || HexDigit(text[0]) < 0 || HexDigit(text[1]) < 0) return false;
+    code.fill(static_cast<char>(HexDigit(text[0]) * 16 + HexDigit(text[1])));
+    return true;
+}
+
+void ReadRepeatedByte(std::array<char, 16>& code, const char* variable) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') return;
+    if (!AssignRepeatedByte(code, value)) {
+        throw AccessCodeError(std::string(variable) +
+                              " must be two hex digits: the byte value sent 16 times");
+    }
+}
+
 }  // namespace
 
 AccessCodes AccessCodes::Demo() {
@@ -44,7 +68,7 @@ AccessCodes AccessCodes::Demo() {
     Assign(codes.ProgModeCode, kDemoProgModeCode);
     Assign(codes.IdCode1, kDemoIdCode1);
     Assign(codes.IdCode2, kDemoIdCode2);
-    Assign(codes.IdTestCode, kDemoIdTestCode);
+    AssignRepeatedByte(codes.IdTestCode, kDemoIdTestCode);
     return codes;
 }
 
@@ -53,6 +77,6 @@ AccessCodes AccessCodes::FromEnvironment() {
     ReadCode(codes.ProgModeCode, "NVQ_PROG_MODE_CODE", true);
     ReadCode(codes.IdCode1, "NVQ_ID_CODE1", false);
     ReadCode(codes.IdCode2, "NVQ_ID_CODE2", false);
-    ReadCode(codes.IdTestCode, "NVQ_ID_TEST_CODE", false);
+    ReadRepeatedByte(codes.IdTestCode, "NVQ_ID_TEST_CODE");
     return codes;
 }

@@ -12,11 +12,14 @@ struct AccessCodes {
     std::array<char, 9> ProgModeCode{};  // nine ASCII digits: program-mode command
     std::array<char, 16> IdCode1{};      // 16 printable ASCII characters: ID code check
     std::array<char, 16> IdCode2{};      // the second ID code, tried when the first is refused
-    std::array<char, 16> IdTestCode{};   // the command menu's ID code check
+    // The command menu's ID code check: one byte value repeated 16 times.
+    std::array<char, 16> IdTestCode{};
 
     // NVQ_PROG_MODE_CODE, NVQ_ID_CODE1, NVQ_ID_CODE2, NVQ_ID_TEST_CODE; an
     // unset variable keeps its demo default, a malformed one throws
     // AccessCodeError (naming the variable, never its value).
+    // NVQ_ID_TEST_CODE is the byte value as two hex digits ("A5" sends
+    // A5 sixteen times).
     static AccessCodes FromEnvironment();
     static AccessCodes Demo();
 };
@@ -26,8 +29,9 @@ class AccessCodeError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The demo codes (documented in docs/ACCESS_CODES.md).
+// The demo codes (documented in docs/ARCHITECTURE.md, "Access codes").
 inline constexpr char kDemoProgModeCode[] = "271828182";
 inline constexpr char kDemoIdCode1[] = "NVQ-DEMO-ID-0001";
 inline constexpr char kDemoIdCode2[] = "NVQ-DEMO-ID-0002";
-inline constexpr char kDemoIdTestCode[] = "NVQ-DEMO-TEST-01";
+// The test code's byte value, as NVQ_ID_TEST_CODE gives it.
+inline constexpr char kDemoIdTestCode[] = "A5";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "core/AccessCodes.h"
 #include "core/CpuInfo.h"
@@ -127,4 +129,32 @@ TEST(AccessCodes, EnvironmentOverridesAndValidation) {
     unsetenv("NVQ_PROG_MODE_CODE");
     unsetenv("NVQ_ID_CODE1");
     unsetenv("NVQ_ID_CODE2");
+}
+
+// The command menu's test code is one byte value, given as two hex digits,
+// repeated over all 16 bytes of the code.
+TEST(AccessCodes, TestCodeIsOneByteValueSixteenTimes) {
+    unsetenv("NVQ_ID_TEST_CODE");
+    std::array<char, 16> demo{};
+    demo.fill('\xA5');
+    EXPECT_EQ(AccessCodes::FromEnvironment().IdTestCode, demo);
+    EXPECT_EQ(AccessCodes::Demo().IdTestCode, demo);
+    for (const auto& [text, byte] : {std::pair{"5a", '\x5A'}, {"FF", '\xFF'}, {"00", '\x00'}}) {
+        setenv("NVQ_ID_TEST_CODE", text, 1);
+        std::array<char, 16> expected{};
+        expected.fill(byte);
+        EXPECT_EQ(AccessCodes::FromEnvironment().IdTestCode, expected) << text;
+    }
+    for (const char* bad : {"A", "A5A", "G0", " 5", "NVQ-DEMO-TEST-01", "0x5A"}) {
+        setenv("NVQ_ID_TEST_CODE", bad, 1);
+        try {
+            AccessCodes::FromEnvironment();
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const AccessCodeError& e) {
+            EXPECT_NE(std::string(e.what()).find("NVQ_ID_TEST_CODE"), std::string::npos);
+            EXPECT_EQ(std::string(e.what()).find(bad), std::string::npos)
+                << "the message shows the code";
+        }
+    }
+    unsetenv("NVQ_ID_TEST_CODE");
 }

@@ -141,49 +141,58 @@ TEST_P(BootFlavour, StatusFollowsTheConnection) {
     EXPECT_EQ(status(c), statusAnswer(0x3F, 0x00));
 }
 
-TEST_P(BootFlavour, InquiriesAreWellFormedDataAnswers) {
-    const Flavour f = GetParam();
+// The data of every inquiry's answer (after RESP and SIZE, before SUM), typed
+// from the simulator's documented answers.
+Bytes inquiryData(Flavour f, std::uint8_t code) {
     const bool rx231 = f == Flavour::Rx231;
+    switch (code) {
+        case 0x20:
+            return rx231                 ? Bytes{1, 9, '8', 'a', '0', '2', 'R', 'X', '2', '3', '1'}
+                   : f == Flavour::Rx630 ? Bytes{1, 9, '7', '5', '0', '5', 'R', 'X', '6', '3', '0'}
+                                         : Bytes{1, 9, '7', 'n', '0', '5', 'R', 'X', '6', '3', 'T'};
+        case 0x21:
+            return {0x00};
+        case 0x22:
+            return {2, 4, 1, 2, 4, 8, 4, 1, 2, 4, 8};
+        case 0x23:  // 1.00-54.00 and 1.00-32.00 MHz; 8.00-100.00 and 8.00-50.00 MHz
+            return rx231 ? Bytes{2, 0x00, 0x64, 0x15, 0x18, 0x00, 0x64, 0x0C, 0x80}
+                         : Bytes{2, 0x03, 0x20, 0x27, 0x10, 0x03, 0x20, 0x13, 0x88};
+        case 0x24:
+            return rx231 ? Bytes{0} : Bytes{1, 0xFF, 0x7F, 0xC0, 0x00, 0xFF, 0x7F, 0xFF, 0xFF};
+        case 0x25:
+            return rx231 ? Bytes{1, 0xFF, 0xFC, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}
+                         : Bytes{1, 0xFF, 0xF8, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+        case 0x27:
+            return {0x01, 0x00};
+        case 0x2A:
+            return {0x21};
+        case 0x2B:
+            return rx231 ? Bytes{1, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x1F, 0xFF}
+                         : Bytes{1, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x7F, 0xFF};
+        default:
+            return {};
+    }
+}
+
+TEST_P(BootFlavour, InquiriesAnswerWhatTheMicrocontrollerHas) {
+    const Flavour f = GetParam();
     SimSession s(options(f));
     ASSERT_TRUE(connectBoot(s, f));
     PtyClient& c = *s.client;
 
     for (const std::uint8_t code : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x27, 0x2A, 0x2B}) {
-        const Bytes head = c.exchange({code}, 2);
-        ASSERT_EQ(head.size(), 2u) << std::hex << int(code);
-        EXPECT_EQ(head[0], code + 0x10);
-        Bytes whole = head;
-        const Bytes rest = c.receive(head[1] + 1u);
-        whole.insert(whole.end(), rest.begin(), rest.end());
-        ASSERT_EQ(whole.size(), head[1] + 3u) << std::hex << int(code);
-        EXPECT_TRUE(bootSumIsRight(whole)) << std::hex << int(code);
-
-        switch (code) {
-            case 0x20:
-                EXPECT_EQ(whole[2], 1);
-                EXPECT_EQ(printable(whole, 4, 4), rx231                 ? "8a02"
-                                                  : f == Flavour::Rx630 ? "7505"
-                                                                        : "7n05");
-                EXPECT_EQ(whole[3], whole[1] - 2u);
-                break;
-            case 0x25:
-                EXPECT_EQ(Bytes(whole.begin() + 2, whole.end() - 1),
-                          rx231 ? (Bytes{1, 0xFF, 0xFC, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF})
-                                : (Bytes{1, 0xFF, 0xF8, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
-                break;
-            case 0x27:
-                EXPECT_EQ(Bytes(whole.begin() + 1, whole.end() - 1), (Bytes{0x02, 0x01, 0x00}));
-                break;
-            case 0x2A:
-                EXPECT_EQ(whole[2], 0x21);
-                break;
-            case 0x24:
-                EXPECT_EQ(whole[2], rx231 ? 0 : 1);
-                break;
-            default:
-                break;
-        }
+        const Bytes data = inquiryData(f, code);
+        Bytes expected{static_cast<std::uint8_t>(code + 0x10),
+                       static_cast<std::uint8_t>(data.size())};
+        expected.insert(expected.end(), data.begin(), data.end());
+        expected.push_back(twosComplementSum(expected));
+        EXPECT_EQ(c.exchange({code}, expected.size()), expected) << std::hex << int(code);
     }
+    // Once the programming/erasure commands are awaited, the inquiries are
+    // refused; the status inquiry still answers.
+    ASSERT_EQ(c.exchange({0x40}, 1), Bytes{transitionAck(f)});
+    EXPECT_EQ(c.exchange({0x22}, 2), (Bytes{0xA2, 0x80}));
+    EXPECT_EQ(status(c), statusAnswer(0x3F, 0x80));
 }
 
 TEST_P(BootFlavour, IdCodeCheckWhenProtected) {
@@ -212,6 +221,21 @@ TEST_P(BootFlavour, IdCodeCheckWhenProtected) {
             EXPECT_NE(e.text.find("**"), std::string::npos);
         }
     }
+}
+
+// The test code of the tool's command menu (demo: the byte 0xA5 16 times) is
+// accepted as well as the two ID codes.
+TEST_P(BootFlavour, IdCodeCheckAcceptsTheMenusTestCode) {
+    const Flavour f = GetParam();
+    auto o = options(f);
+    o.idProtection = true;
+    SimSession s(o);
+    ASSERT_TRUE(connectBoot(s, f));
+    PtyClient& c = *s.client;
+    ASSERT_EQ(c.exchange({0x40}, 1), Bytes{0x16});
+    EXPECT_EQ(c.exchange(bootFrame(0x60, Bytes(16, 0x5A)), 2), (Bytes{0xE0, 0x61}));
+    EXPECT_EQ(c.exchange(bootFrame(0x60, Bytes(16, 0xA5)), 1), Bytes{transitionAck(f)});
+    EXPECT_EQ(status(c), statusAnswer(0x3F, 0x00));
 }
 
 TEST_P(BootFlavour, ProgrammingNeedsErasedFlashAndAlignedAddresses) {

@@ -46,6 +46,8 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
                                   "000000001",
                                   "--id-code1",
                                   "ABCDEFGHIJKLMNOP",
+                                  "--id-test-code",
+                                  "5a",
                                   "--id-protect",
                                   "--rw-silent",
                                   "--blank-flash",
@@ -69,6 +71,7 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
     EXPECT_EQ(o.refPower, 199);
     EXPECT_EQ(o.codes.progModeCode, "000000001");
     EXPECT_EQ(o.codes.idCode1, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(o.codes.idTestCode, std::string(16, '\x5A'));
     EXPECT_TRUE(o.idProtection);
     EXPECT_TRUE(o.rwSilent);
     EXPECT_EQ(o.initialFlash, nvqsim::InitialFlash::Blank);
@@ -84,6 +87,7 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
     EXPECT_EQ(defaults.options.comNumber, 7);
     EXPECT_EQ(defaults.options.flavour, nvqsim::Flavour::Rx231);
     EXPECT_EQ(defaults.options.initialFlash, nvqsim::InitialFlash::OldFirmware);
+    EXPECT_EQ(defaults.options.codes.idTestCode, std::string(16, '\xA5'));
 }
 
 TEST(SimCommandLine, UnusableCommandLines) {
@@ -97,6 +101,9 @@ TEST(SimCommandLine, UnusableCommandLines) {
         {"--model", "TOO-LONG-NAME"},
         {"--prog-code", "12345"},
         {"--id-code2", "short"},
+        {"--id-test-code", "A"},
+        {"--id-test-code", "NVQ-DEMO-TEST-01"},
+        {"--id-test-code", "G0"},
         {"--fault", "rw:O90"},
         {"--pace=yes"},
         {"--frobnicate"},
