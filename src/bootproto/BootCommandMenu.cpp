@@ -60,7 +60,7 @@ int BootCommandMenu::MnBitRateClick() {
         // A port that does not open has shown its message; the matching
         // then hears nothing and fails.
         if (reopenPort_) reopenPort_(settings_.Port, kMatchingBitRate);
-        boot_.exchange.EmptyRxRing();
+        boot_.exchange.link().ClearRxBuffer();
         return boot_.connection.MatchBitRate();
     });
 }

@@ -152,7 +152,9 @@ qint64 TComPort::Read(uint8_t* data, qint64 max) {
 
 void TComPort::WaitForEvents(uint32_t ms) {
     QCoreApplication::processEvents();
-    if (ms == 0 || serial_.bytesAvailable() > 0) return;
+    // Even a step of 0 ms runs the loop once more: a notifier that the first
+    // round made ready (a device that answered meanwhile) is served now.
+    if (serial_.bytesAvailable() > 0) return;
     const uint64_t before = rxEvents_;
     QElapsedTimer clock;
     clock.start();

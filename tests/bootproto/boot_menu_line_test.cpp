@@ -17,8 +17,8 @@ class BootMenuLineTest : public BootLineTest {
     OPTION_DATA settings;  // the main window's settings
     std::function<void()> afterReopen;
     BootCommandMenu menu{boot, windowLog, settings, codes, [this](int32_t portNo, int32_t rate) {
-                             link.CommX1.setStandardBaudRate(rate);
-                             const int open = link.OpenPort(portNo);
+                             const int open =
+                                 link.OpenPort(PtyLine(pty->slavePath(), rate, portNo));
                              if (afterReopen) afterReopen();
                              return open;
                          }};
@@ -45,13 +45,13 @@ TEST_F(BootMenuLineTest, BothIdCheckItemsSendTheTestCodeMasked) {
 // Whatever the ring holds when the port is reopened (a byte of the R/W
 // protocol, noise) is gone before the first 0x00 goes out.
 TEST_F(BootMenuLineTest, MatchingStartsFromAnEmptyRingAt19200) {
-    link.CommX1.setStandardBaudRate(57600);
+    link.SetBitRate(57600);
     settings.Port = kComNumber;
     const uint8_t stray = 0xFF;
     afterReopen = [&] { link.ReceiveBytes(&stray, 1); };
     Script({{3, Hex("00")}, {4, Hex("E6")}});
     EXPECT_EQ(menu.MnBitRateClick(), 1);
-    EXPECT_EQ(link.CommX1.baudRate(), 19200);
+    EXPECT_EQ(link.BitRate(), 19200);
     EXPECT_EQ(Sent().toHex(' '), Hex("00 00 00 55").toHex(' '));
 }
 
@@ -66,7 +66,7 @@ TEST_F(BootMenuLineTest, NewBitRateFromTheWindowsSettings) {
     Script({{10, Hex("06")}, {11, Hex("06")}});
     EXPECT_EQ(menu.MnSelectBitRateClick(), 1);
     EXPECT_EQ(Sent().toHex(' '), Hex("3F 07 04 80 04 CC 02 08 01 5B 06").toHex(' '));
-    EXPECT_EQ(link.CommX1.baudRate(), 115200);
+    EXPECT_EQ(link.BitRate(), 115200);
     EXPECT_EQ(memo.lines, QStringList({"OK: 新ビットレート選択"}));
 }
 

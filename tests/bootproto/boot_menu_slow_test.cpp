@@ -18,8 +18,7 @@ TEST_F(BootLineTest, SlowCommandCheckWithoutTargetWritesFifteenNgLinesInOrder) {
     int reopened = 0;
     BootCommandMenu menu(boot, windowLog, settings, codes, [&](int32_t portNo, int32_t bitRate) {
         ++reopened;
-        link.CommX1.setStandardBaudRate(bitRate);
-        return link.OpenPort(portNo);
+        return link.OpenPort(PtyLine(pty->slavePath(), bitRate, portNo));
     });
 
     QElapsedTimer clock;

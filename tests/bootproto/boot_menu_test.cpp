@@ -23,6 +23,7 @@
 #include "serial/SerialLink.h"
 #include "sim/Simulator.h"
 #include "support/MemoLines.h"
+#include "support/PtyLine.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ class BootMenuTest : public ::testing::Test {
     // The connection as the update run makes it, so that the target waits
     // for programming and erase commands (status 0x3F).
     void Connect() {
-        link.CommX1.setStandardBaudRate(BootCommandMenu::kMatchingBitRate);
-        ASSERT_EQ(link.OpenPort(kComNumber), 1);
+        ASSERT_EQ(link.OpenPort(SimLine(BootCommandMenu::kMatchingBitRate)), 1);
         ASSERT_EQ(boot.connection.ConnectBootMode(), 1);
         ASSERT_EQ(boot.idCheck.RunIdCheck(), 1);
         ASSERT_EQ(sim->bootStatus(), 0x3F);
@@ -74,6 +74,11 @@ class BootMenuTest : public ::testing::Test {
 
     void ShowDetails() { windowLog.flags().fDispDebugInfo = 1; }
 
+    // The simulated device's port at a standard rate.
+    LineSettings SimLine(int32_t rate, int number = kComNumber) const {
+        return PtyLine(QString::fromStdString(sim->slavePath()), rate, number);
+    }
+
     MemoLines memo;
     Log controllerLog{&memo};  // error codes and traces of the routines
     Log windowLog{&memo};      // the menu's lines
@@ -86,8 +91,7 @@ class BootMenuTest : public ::testing::Test {
     std::vector<std::pair<int32_t, int32_t>> reopened;
     BootCommandMenu menu{boot, windowLog, settings, codes, [this](int32_t portNo, int32_t rate) {
                              reopened.emplace_back(portNo, rate);
-                             link.CommX1.setStandardBaudRate(rate);
-                             return link.OpenPort(portNo);
+                             return link.OpenPort(SimLine(rate, portNo));
                          }};
     std::unique_ptr<nvqsim::Simulator> sim;
 };
@@ -128,7 +132,7 @@ TEST_F(BootMenuTest, CommandCheckWalksAnRX231ToTheProgrammingState) {
     }));
     // clang-format on
     EXPECT_EQ(reopened, (std::vector<std::pair<int32_t, int32_t>>{{kComNumber, 19200}}));
-    EXPECT_EQ(link.CommX1.baudRate(), 57600);
+    EXPECT_EQ(link.BitRate(), 57600);
     EXPECT_EQ(sim->bootStatus(), 0x3F);
     // The RX231 setting sends the settings' frequency and ratios all the
     // same (the RX231 boot program ignores the frequency).
@@ -286,8 +290,7 @@ TEST_F(BootMenuTest, FlashItemsTheRX231Refuses) {
 // IdCode1 or IdCode2, and the trace masks it like the other codes.
 TEST_F(BootMenuTest, IdCheckItemsSendTheTestCode) {
     StartSim(Flavour::Rx630, kCpuRX630, true);
-    link.CommX1.setStandardBaudRate(BootCommandMenu::kMatchingBitRate);
-    ASSERT_EQ(link.OpenPort(kComNumber), 1);
+    ASSERT_EQ(link.OpenPort(SimLine(BootCommandMenu::kMatchingBitRate)), 1);
     ASSERT_EQ(boot.connection.ConnectBootMode(), 1);
     ShowDetails();
     controllerLog.flags() = {1, 1, 1};
