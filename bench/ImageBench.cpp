@@ -10,6 +10,10 @@
 //   LoadMotFile / ReadFileAsLines the whole load against reading it as lines
 //   ParseMotLines / ReadImageFile the record pass alone against reading
 //   CalcImageCrc / PlainByteLoop  the checksum against a plain byte sum
+//   CheckAndLoad / LoadMotFile    the headless front end's checked load
+//                                 (a copy of the image, the record check,
+//                                 checksum and version) against the
+//                                 window's load
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -111,6 +115,15 @@ void LoadMotFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * Fixture::Get().fileSize());
 }
 
+void CheckAndLoad(benchmark::State& state) {
+    const QString& path = Fixture::Get().motPath();
+    Loader loader;
+    for (auto _ : state) {
+        if (!loader.files.CheckAndLoad(path).accepted) state.SkipWithError("the load was refused");
+    }
+    state.SetBytesProcessed(state.iterations() * Fixture::Get().fileSize());
+}
+
 void ParseMotLines(benchmark::State& state) {
     const TextLines text(ReadImageFile(Fixture::Get().motPath()));
     Loader loader;
@@ -145,6 +158,7 @@ void PlainByteLoop(benchmark::State& state) {
 BENCHMARK(ReadImageFile);
 BENCHMARK(ReadFileAsLines);
 BENCHMARK(LoadMotFile);
+BENCHMARK(CheckAndLoad);
 BENCHMARK(ParseMotLines);
 BENCHMARK(CalcImageCrc);
 BENCHMARK(PlainByteLoop);
@@ -167,6 +181,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         Ratio("LoadMotFile", "ReadFileAsLines");
         Ratio("ParseMotLines", "ReadImageFile");
         Ratio("CalcImageCrc", "PlainByteLoop");
+        Ratio("CheckAndLoad", "LoadMotFile");
     }
 
   private:

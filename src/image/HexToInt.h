@@ -49,6 +49,16 @@ inline uint32_t HexFieldAt(std::string_view line, size_t position, size_t digits
     return HexToInt(line.substr(position - 1, digits));
 }
 
+// Whether every character is a hexadecimal digit (an empty text is).
+inline bool AllHexDigits(std::string_view text) {
+    for (const char c : text) {
+        const bool digit =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        if (!digit) return false;
+    }
+    return true;
+}
+
 // HexFieldAt of two digits, the width of every byte in a record: the plain
 // case of a whole pair inside the line is decoded at once.
 inline uint32_t HexByteAt(std::string_view line, size_t position) {

@@ -7,26 +7,50 @@
 
 namespace {
 
-constexpr qint64 kReadChunk = 64 * 1024;
+using Kind = ImageFileError::Kind;
+
+constexpr qint64 kReadChunk = 256 * 1024;
 
 ImageFileError TooLarge(const QString& path) {
     return ImageFileError(
-        path, QStringLiteral("The file is larger than %1 bytes.").arg(kMaxImageFileSize));
+        path, Kind::TooLarge,
+        QStringLiteral("The file is larger than %1 bytes").arg(kMaxImageFileSize));
 }
 
 }  // namespace
 
+void CheckImageFile(const QString& path) {
+    const QFileInfo info(path);  // follows symbolic links
+    if (!info.exists()) {
+        throw ImageFileError(path, Kind::NotFound, QStringLiteral("No such file or directory"));
+    }
+    if (info.isDir()) throw ImageFileError(path, Kind::Directory, QStringLiteral("Is a directory"));
+    if (!info.isFile()) {
+        throw ImageFileError(path, Kind::NotRegularFile,
+                             QStringLiteral("Not a regular file (a FIFO, socket or device)"));
+    }
+    if (!info.isReadable()) {
+        throw ImageFileError(path, Kind::AccessDenied, QStringLiteral("Permission denied"));
+    }
+    if (info.size() > kMaxImageFileSize) throw TooLarge(path);
+}
+
 QByteArray ReadImageFile(const QString& path) {
-    if (QFileInfo(path).isDir()) throw ImageFileError(path, QStringLiteral("It is a directory."));
+    CheckImageFile(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw ImageFileError(path, file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ImageFileError(path, Kind::ReadFailed, file.errorString());
+    }
+    // The file may have grown since it was looked at: its size is checked
+    // again, and readAll reads no more than the size it finds.
+    const qint64 fileSize = file.size();
+    if (fileSize > kMaxImageFileSize) throw TooLarge(path);
     QByteArray content;
-    if (!file.isSequential()) {
-        if (file.size() > kMaxImageFileSize) throw TooLarge(path);
+    if (fileSize > 0) {
         content = file.readAll();
     } else {
-        // A device without a size (a pipe, a character device) is read in
-        // chunks up to the limit, so an endless one cannot exhaust memory.
+        // A file of the kernel's reports no size: read in chunks up to the
+        // limit (slower than one read, and only for such files).
         for (;;) {
             const QByteArray chunk = file.read(kReadChunk);
             if (chunk.isEmpty()) break;
@@ -34,6 +58,9 @@ QByteArray ReadImageFile(const QString& path) {
             if (content.size() > kMaxImageFileSize) throw TooLarge(path);
         }
     }
-    if (file.error() != QFileDevice::NoError) throw ImageFileError(path, file.errorString());
+    if (content.size() > kMaxImageFileSize) throw TooLarge(path);
+    if (file.error() != QFileDevice::NoError) {
+        throw ImageFileError(path, Kind::ReadFailed, file.errorString());
+    }
     return content;
 }

@@ -25,12 +25,30 @@ bool ChecksumAgrees(uint32_t sum, uint32_t checksum) {
     return ((sum + checksum) & kByteMask) == kByteMask;
 }
 
+// Whether an S2 or S3 line is a record as writers make it: hexadecimal
+// digits only after the kind, exactly as many as its count asks for, and a
+// count that holds the address and the checksum. Only asked about a record
+// that failed, to name the failure.
+bool WellFormed(std::string_view line, uint32_t count, size_t addressBytes) {
+    const size_t kindAndCount = kS2.size() + kByteDigits;
+    return count >= addressBytes + kChecksumBytes &&
+           line.size() == kindAndCount + kByteDigits * count &&
+           AllHexDigits(line.substr(kS2.size()));
+}
+
+RecordFault FaultOf(std::string_view line, uint32_t count, size_t addressBytes,
+                    RecordFault wellFormedFault) {
+    return WellFormed(line, count, addressBytes) ? wellFormedFault : RecordFault::BadRecord;
+}
+
 }  // namespace
 
 ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlacer& placer) {
     ParseOutcome outcome;
     std::array<uint8_t, kMaxCount> data{};
+    size_t lineNumber = 0;
     for (const std::string_view line : lines) {
+        ++lineNumber;
         const std::string_view kind = line.substr(0, kS2.size());
         size_t addressBytes = 0;
         if (kind == kS2) {
@@ -59,11 +77,16 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
         }
         const uint32_t checksum = HexByteAt(line, position);
         if (!ChecksumAgrees(sum, checksum)) {
-            outcome.ok = false;
+            outcome.Fail(FaultOf(line, count, addressBytes, RecordFault::BadChecksum), lineNumber);
             continue;
         }
-        if (!outcome.Take(placer.Place(address, std::span(data.data(), dataCount)), dataCount))
+        const Placement placement =
+            placer.Place(lineNumber, address, std::span(data.data(), dataCount));
+        if (!outcome.Take(placement, dataCount)) {
+            outcome.Fail(FaultOf(line, count, addressBytes, RecordFault::OutOfRange), lineNumber,
+                         address);
             break;
+        }
     }
     return outcome;
 }

@@ -15,7 +15,9 @@
 //   is smaller), checksum after the data.
 // A record is valid when count + address bytes + data bytes + checksum is
 // 0xFF in 8 bits. An invalid record clears ok and parsing goes on; an
-// out-of-range record stops it.
+// out-of-range record stops it. The outcome keeps the line of the first
+// failed record and names it a bad record when the line is malformed (not
+// the hexadecimal digits its count asks for).
 //
 // Characters past the end of a line are absent digits exactly as for Intel
 // HEX (HexFieldAt): never read, the checksum normally fails, and a record

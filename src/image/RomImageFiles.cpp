@@ -17,17 +17,6 @@ constexpr int kDebugOnly = 0;
 constexpr int kCrcDigits = 4;
 constexpr int kHexBase = 16;
 
-const QString kHexExtension = QStringLiteral(".HEX");
-const QString kMotExtension = QStringLiteral(".MOT");
-
-// The extension with its dot, taken from the file name only: "a.b/c" has
-// none, ".mot" and "x.tar.mot" end in ".mot".
-QString ExtensionOf(const QString& path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 }  // namespace
 
 RomImageFiles::RomImageFiles(RomImage& image, CpuInfoSource cpuInfo, Log& log,
@@ -42,15 +31,9 @@ void RomImageFiles::LoadEmbeddedImage(const QString& resourcePath) {
 }
 
 int RomImageFiles::LoadImageFile(const QString& path) {
-    const QString extension = ExtensionOf(path).toUpper();
-    int result = 0;
-    if (extension == kHexExtension) {
-        result = LoadHexFile(path);
-    } else if (extension == kMotExtension) {
-        result = LoadMotFile(path);
-    } else {
-        return 0;
-    }
+    const std::optional<ImageFormat> format = ImageFormatOf(path);
+    if (!format) return 0;
+    const int result = *format == ImageFormat::IntelHex ? LoadHexFile(path) : LoadMotFile(path);
     LogImageCrc(cpuInfo_());
     return result;
 }
@@ -58,7 +41,7 @@ int RomImageFiles::LoadImageFile(const QString& path) {
 int RomImageFiles::LoadHexFile(const QString& path) {
     const TextLines text(ReadImageFile(path));
     const int result = ParseHexLines(text.lines());
-    if (result == 1 && placedBytes_ > 0) image_.RomDataReady = 1;
+    if (result == 1 && placedInRange_ > 0) image_.RomDataReady = 1;
     return result;
 }
 
@@ -70,7 +53,7 @@ int RomImageFiles::LoadMotFile(const QString& path) {
 }
 
 int RomImageFiles::ParseHexLines(std::span<const std::string_view> lines) {
-    placedBytes_ = 0;
+    placedInRange_ = 0;
     const CpuInfo cpu = cpuInfo_();
     RecordPlacer placer(image_, cpu);
     const ParseOutcome outcome = ReadHexRecords(lines, placer);
@@ -80,7 +63,7 @@ int RomImageFiles::ParseHexLines(std::span<const std::string_view> lines) {
         image_.RomDataReady = 0;
         return 0;
     }
-    placedBytes_ = outcome.bytes;
+    placedInRange_ = placer.WrittenRangeBytes();
     if (outcome.bytes > 0) LogLoadedBytes(outcome.bytes);
     return 1;
 }
@@ -91,13 +74,32 @@ int RomImageFiles::ParseMotLines(std::span<const std::string_view> lines) {
     RecordPlacer placer(image_, cpu);
     const ParseOutcome outcome = ReadMotRecords(lines, placer);
     if (outcome.outOfRange) showMessage_(QString::fromUtf8(kRangeMessage));
-    if (!outcome.ok || outcome.bytes == 0) {
+    if (!outcome.ok || placer.WrittenRangeBytes() == 0) {
         image_.Fill(RomImage::kBlank);
         image_.RomDataReady = 0;
         return 0;
     }
     LogLoadedBytes(outcome.bytes);
     return 1;
+}
+
+LoadReport RomImageFiles::CheckAndLoad(const QString& path) {
+    return Commit(CheckImageFileLoad(path, image_, cpuInfo_()));
+}
+
+LoadReport RomImageFiles::CheckAndLoadLines(ImageFormat format,
+                                            std::span<const std::string_view> lines,
+                                            const QString& path) {
+    return Commit(CheckImageLines(format, lines, path, image_, cpuInfo_()));
+}
+
+LoadReport RomImageFiles::Commit(CheckedImage checked) {
+    if (checked.report.accepted) {
+        image_ = std::move(checked.image);
+        LogLoadedBytes(checked.placedBytes);
+        LogCrc(checked.report.crc);
+    }
+    return std::move(checked.report);
 }
 
 QString RomImageFiles::DropFiles(const QStringList& paths) {
@@ -113,8 +115,10 @@ void RomImageFiles::LogLoadedBytes(uint64_t bytes) {
 }
 
 void RomImageFiles::LogImageCrc(const CpuInfo& cpu) {
-    if (!log_.debugShown()) return;
-    const uint16_t crc = CalcImageCrc(image_, cpu);
+    if (log_.debugShown()) LogCrc(CalcImageCrc(image_, cpu));
+}
+
+void RomImageFiles::LogCrc(uint16_t crc) {
     log_.AddLog(
         QStringLiteral("CRC: %1").arg(crc, kCrcDigits, kHexBase, QLatin1Char('0')).toUpper(),
         kDebugOnly);

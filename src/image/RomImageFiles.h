@@ -10,6 +10,8 @@
 
 #include "core/CpuInfo.h"
 #include "core/Log.h"
+#include "image/ImageFileCheck.h"
+#include "image/LoadReport.h"
 #include "image/RomImage.h"
 
 // The firmware files of the controller: the embedded image, the Intel HEX
@@ -23,17 +25,23 @@
 //  - a record with a bad checksum or out of range (the latter with the one
 //    message box "データが、範囲外です！！"): RomData is filled with 0x00
 //    (Intel HEX) or 0xFF (S-records), RomDataReady = 0, result 0;
-//  - an S-record file without a single data byte in the image fails the
-//    same way: loading it must not leave an empty image marked ready, which
-//    the update would then erase the R/W with;
-//  - an Intel HEX file without a single data byte in the image succeeds, as
-//    its records are written over the image without clearing it: nothing
-//    changed, and RomDataReady stays as it was;
+//  - an S-record file without a single data byte below the top 16 KiB (the
+//    range the update writes) fails the same way: loading it must not leave
+//    an empty image marked ready, which the update would then erase the R/W
+//    with;
+//  - an Intel HEX file without a single data byte below the top 16 KiB
+//    succeeds, as its records are written over the image without clearing
+//    it, but RomDataReady stays as it was: a failed load's all-0x00 image
+//    must not become ready by data the update never writes;
 //  - an unknown extension: result 0, nothing changes, nothing is logged;
 //  - a file that cannot be read: ImageFileError, nothing changes, nothing
 //    is logged.
 // After a HEX or S-record load, successful or not, the image checksum is
 // logged as "CRC: XXXX" (debug display only).
+//
+// The headless front end loads its --image file with CheckAndLoad instead:
+// the same record rules, but a file is taken whole or not at all, and the
+// report says why not.
 class RomImageFiles {
   public:
     // The user area can move after start-up (configuration dialog), so the
@@ -65,6 +73,20 @@ class RomImageFiles {
     int ParseHexLines(std::span<const std::string_view> lines);
     int ParseMotLines(std::span<const std::string_view> lines);
 
+    // The load of the headless front end (see ImageFileCheck.h): the file is
+    // loaded into a copy of the image, which replaces RomData, with
+    // RomDataReady = 1, only when the report accepts it. A refused file
+    // leaves RomData, RomDataReady and the log exactly as they were. It shows
+    // no message box; the report carries the reason, the line, the warnings,
+    // and when accepted the checksum and version of the new image. An
+    // accepted load logs what a good LoadImageFile logs (debug display only):
+    // "プログラムデータ読み込み終了[NBytes]" and "CRC: XXXX". Never throws
+    // ImageFileError: an unreadable file is a refusal.
+    LoadReport CheckAndLoad(const QString& path);
+    // The same for a file already read as lines; path names it in the report.
+    LoadReport CheckAndLoadLines(ImageFormat format, std::span<const std::string_view> lines,
+                                 const QString& path);
+
     // The drop on the main window: only the first path counts. Loads it and
     // logs "OK: Read ROM Data" or "NG: Read ROM Data" (force 1); returns the
     // line written, or an empty text when nothing was dropped. An unreadable
@@ -72,12 +94,15 @@ class RomImageFiles {
     QString DropFiles(const QStringList& paths);
 
   private:
+    LoadReport Commit(CheckedImage checked);
     void LogLoadedBytes(uint64_t bytes);
     void LogImageCrc(const CpuInfo& cpu);
+    void LogCrc(uint16_t crc);
 
     RomImage& image_;
     CpuInfoSource cpuInfo_;
     Log& log_;
     MessageBox showMessage_;
-    uint64_t placedBytes_ = 0;  // data bytes the last ParseHexLines placed
+    // Data bytes the last ParseHexLines placed below the top 16 KiB.
+    uint64_t placedInRange_ = 0;
 };

@@ -12,12 +12,16 @@
 #include "core/LogMemo.h"
 #include "core/OptionData.h"
 #include "image/ImageCrc.h"
+#include "image/ImageFileCheck.h"
+#include "image/LoadReport.h"
 #include "image/RomImage.h"
 #include "image/RomImageFiles.h"
 #include "image/TextLines.h"
 
 // Feeds one input to a record parser as a whole firmware file, then computes
-// the image checksum as LoadImageFile does. RomData is sized for the 32K
+// the image checksum as LoadImageFile does. The same lines also go through
+// the headless front end's checked load, which must agree with the window's
+// rules and never change the image when it refuses. RomData is sized for the 32K
 // setting, the smallest user area, to keep each run short (the rules do not
 // depend on the size); the length of the input picks the ROM size setting of
 // the run, mostly 32K, sometimes 48K or 64K, so that a user area larger than
@@ -61,8 +65,40 @@ inline int Run(Format format, const uint8_t* data, size_t size) {
     image.InitImageBuffer(kImageSize);
     const TextLines text(
         QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+
+    static RomImage checked;
+    checked.InitImageBuffer(kImageSize);
+    RomImageFiles checkedFiles(
+        checked, [&cpu] { return cpu; }, log, [&messages](const QString&) { ++messages; });
+    const LoadReport report = checkedFiles.CheckAndLoadLines(
+        format == Format::Hex ? ImageFormat::IntelHex : ImageFormat::SRecords, text.lines(),
+        QStringLiteral("fuzz"));
+    Require(messages == 0);
+    Require(report.accepted == (report.refusal == ImageRefusal::None));
+    Require(report.line <= text.lines().size());
+    Require(report.warnings.size() <= LoadReport::kMaxWarnings);
+    if (!report.accepted) {
+        Require(checked.RomDataReady == 0);
+        Require(checked.Size() == kImageSize);
+        const auto& bytes = checked.RomData();
+        Require(std::all_of(bytes.begin(), bytes.end(),
+                            [](uint8_t b) { return b == RomImage::kBlank; }));
+    }
+
     const int result = format == Format::Hex ? files.ParseHexLines(text.lines())
                                              : files.ParseMotLines(text.lines());
+    if (report.accepted) {
+        Require(result == 1);
+        Require(report.writtenBytes > 0);
+        Require(checked.RomDataReady == 1);
+        Require(checked.RomData() == image.RomData());
+        Require(report.crc == CalcImageCrc(image, cpu));
+    } else if (report.refusal == ImageRefusal::NoData) {
+        Require(report.line == 0);
+    } else {
+        Require(result == 0);
+        Require(report.line >= 1);
+    }
 
     Require(messages <= 1);
     Require(result == 0 || result == 1);

@@ -14,6 +14,14 @@ const std::string kDataFF00Bad = ":10FF0000000102030405060708090A0B0C0D0E0F78";
 const std::string kData0100 = ":0401000001020304F1";  // address 0x00000100: outside the image
 const std::string kData0200 = ":0402000005060708E0";
 const std::string kEof = ":00000001FF";
+// Extended linear address records: the upper 16 bits of the address.
+const std::string kLinFFFC = ":02000004FFFCFF";
+const std::string kLinFFFCBad = ":02000004FFFCFE";
+const std::string kLin0010 = ":020000040010EA";
+const std::string kData0000 = ":04000000C0DE00015D";  // 0xFFFC0000 with FFFC
+const std::string kData0010 = ":040010001122334442";  // 0xFFFC0010 with FFFC
+const std::string kLinFFFF = ":02000004FFFFFC";
+const std::string kDataC000 = ":02C000001234F8";  // 0xFFFFC000 with FFFF: the top 16 KiB
 
 std::string Repeated(const std::string& pair, int times) {
     std::string text;
@@ -31,6 +39,10 @@ const QString kZeroCrc = QStringLiteral("CRC: 0F48");  // 245,760 bytes of 0x00
 
 const std::vector<std::string> kSkippedOnly{kSegF000, kDataFF00, kEof};
 
+QString Loaded(int bytes) {
+    return QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(bytes);
+}
+
 class HexDropTest : public ::testing::TestWithParam<DropCase> {};
 
 TEST_P(HexDropTest, Drop) { RunDropCase(GetParam()); }
@@ -38,9 +50,9 @@ TEST_P(HexDropTest, Drop) { RunDropCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Rows, HexDropTest,
     ::testing::Values(
-        // The only data a HEX file can reach with the user area at the top of
-        // the address space is skipped by the 0x000FFF00 rule: the load
-        // succeeds and the embedded bytes stay.
+        // Without a linear address record, the only data a HEX file can
+        // reach near the user area is skipped by the 0x000FFF00 rule: the
+        // load succeeds and the embedded bytes stay.
         DropCase{"skip_rule_keeps_embedded_bytes",
                  {{"fw.HEX", kSkippedOnly}},
                  "OK: Read ROM Data",
@@ -49,6 +61,45 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  0,
                  {kAnyCrc, kOk}},
+        // Type 4 gives the upper 16 bits: the user area at the top of the
+        // address space is reached, and the bytes the file does not define
+        // keep the image's.
+        DropCase{"linear_address_reaches_the_user_area",
+                 {{"fw.HEX", {kLinFFFC, kData0000, kEof}}},
+                 "OK: Read ROM Data",
+                 ImageBase::Start,
+                 {{0, {0xC0, 0xDE, 0x00, 0x01}}},
+                 1,
+                 0,
+                 {Loaded(4), kAnyCrc, kOk}},
+        // The latest base record of either type sets the whole base: the
+        // segment base replaces the linear one (0x000FFF00, skipped), and
+        // the next linear record replaces the segment base.
+        DropCase{
+            "latest_base_record_sets_the_base",
+            {{"fw.hex", {kLinFFFC, kData0010, kSegF000, kDataFF00, kLinFFFC, kData0000, kEof}}},
+            "OK: Read ROM Data",
+            ImageBase::Start,
+            {{0x10, {0x11, 0x22, 0x33, 0x44}}, {0, {0xC0, 0xDE, 0x00, 0x01}}},
+            1,
+            0,
+            {Loaded(8), kAnyCrc, kOk}},
+        DropCase{"linear_address_checksum_error_zero_fill",
+                 {{"fw.hex", {kLinFFFCBad, kEof}}},
+                 "NG: Read ROM Data",
+                 ImageBase::Zero,
+                 {},
+                 0,
+                 0,
+                 {kZeroCrc, kNg}},
+        DropCase{"linear_address_out_of_range",
+                 {{"fw.hex", {kLinFFFC, kData0000, kLin0010, kData0000, kEof}}},
+                 "NG: Read ROM Data",
+                 ImageBase::Zero,
+                 {},
+                 0,
+                 1,
+                 {kZeroCrc, kNg}},
         DropCase{"out_of_range_one_message_zero_fill",
                  {{"fw.HEX", {kData0100, kData0200, kEof}}},
                  "NG: Read ROM Data",
@@ -164,6 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  0,
                  {kZeroCrc, kOk},
+                 kRomSize256K,
+                 StartImage::FailedHexLoad},
+        // Nor by data the update never writes: the all-0x00 image would be
+        // programmed into the R/W.
+        DropCase{"top_16K_data_leaves_failed_image_not_ready",
+                 {{"fw.hex", {kLinFFFF, kDataC000, kEof}}},
+                 "OK: Read ROM Data",
+                 ImageBase::Start,
+                 {{0x3C000, {0x12, 0x34}}},
+                 0,
+                 0,
+                 {Loaded(2), kZeroCrc, kOk},
                  kRomSize256K,
                  StartImage::FailedHexLoad}),
     DropCaseName);

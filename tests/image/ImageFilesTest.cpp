@@ -16,27 +16,37 @@ struct UnreadableCase {
     const char* name;
     // Makes the unreadable thing in the folder and returns its path.
     std::function<QString(ImageFixture&)> make;
+    ImageFileError::Kind kind;
+    const char* reason;          // English
+    const char* japaneseReason;  // in the window's message box
 };
 
 class UnreadableFileTest : public ::testing::TestWithParam<UnreadableCase> {};
 
-// The window shows the error's text; the image, the flag and the log stay
-// as they were and neither result line is written.
+// The window shows the error's Japanese text, naming the file and the
+// reason; the English reason stays for the headless front end. The image,
+// the flag and the log stay as they were and neither result line is written.
 TEST_P(UnreadableFileTest, ThrowsNamingTheFileAndChangesNothing) {
+    const UnreadableCase& row = GetParam();
     ImageFixture f;
     f.image.LoadEmbedded(EmbeddedLikeImage());
     const std::vector<uint8_t> before = f.image.RomData();
-    const QString path = GetParam().make(f);
-    ASSERT_FALSE(path.isEmpty());
+    const QString path = row.make(f);
+    if (path.isEmpty()) GTEST_SKIP() << "cannot make the file on this system";
 
     try {
         f.files.DropFiles({path});
         FAIL() << "no ImageFileError";
     } catch (const ImageFileError& error) {
         EXPECT_EQ(error.path(), path);
-        EXPECT_FALSE(error.reason().isEmpty());
-        EXPECT_TRUE(error.text().contains(path)) << error.text().toStdString();
-        EXPECT_TRUE(error.text().contains(error.reason()));
+        EXPECT_EQ(error.kind(), row.kind);
+        EXPECT_TRUE(error.reason().startsWith(QString::fromUtf8(row.reason)))
+            << error.reason().toStdString();
+        EXPECT_EQ(error.englishText(),
+                  QStringLiteral("Cannot open file \"%1\". %2").arg(path, error.reason()));
+        EXPECT_EQ(QString::fromUtf8(error.what()), error.englishText());
+        EXPECT_EQ(error.text(), QStringLiteral("ファイルを読み込めません。\nファイル：%1\n理由：%2")
+                                    .arg(path, QString::fromUtf8(row.japaneseReason)));
     }
     EXPECT_TRUE(f.image.RomData() == before);
     EXPECT_EQ(f.image.RomDataReady, 1);
@@ -44,26 +54,42 @@ TEST_P(UnreadableFileTest, ThrowsNamingTheFileAndChangesNothing) {
     EXPECT_TRUE(f.messages.isEmpty());
 }
 
+using Kind = ImageFileError::Kind;
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, UnreadableFileTest,
-    ::testing::Values(UnreadableCase{"missing",
-                                     [](ImageFixture& f) { return f.dir.filePath("missing.mot"); }},
-                      UnreadableCase{"directory",
-                                     [](ImageFixture& f) {
-                                         QDir(f.dir.path()).mkdir("folder.hex");
-                                         return f.dir.filePath("folder.hex");
-                                     }},
-                      UnreadableCase{"larger_than_any_image",
-                                     [](ImageFixture& f) {
-                                         const QString path = f.WriteFile("huge.mot", "S0");
-                                         QFile(path).resize(kMaxImageFileSize + 1);  // sparse
-                                         return path;
-                                     }},
-                      UnreadableCase{"endless_device",
-                                     [](ImageFixture& f) {
-                                         const QString path = f.dir.filePath("zero.hex");
-                                         return QFile::link("/dev/zero", path) ? path : QString();
-                                     }}),
+    ::testing::Values(
+        UnreadableCase{"missing", [](ImageFixture& f) { return f.dir.filePath("missing.mot"); },
+                       Kind::NotFound, "No such file or directory", "ファイルが見つかりません。"},
+        UnreadableCase{"no_permission",
+                       [](ImageFixture& f) { return MakeUnreadableFile(f, "secret.hex"); },
+                       Kind::AccessDenied, "Permission denied", "アクセスが拒否されました。"},
+        UnreadableCase{"directory",
+                       [](ImageFixture& f) {
+                           QDir(f.dir.path()).mkdir("folder.hex");
+                           return f.dir.filePath("folder.hex");
+                       },
+                       Kind::Directory, "Is a directory",
+                       "フォルダです。ファイルを選んでください。"},
+        // Refused before it is opened: opening a FIFO waits for a writer.
+        UnreadableCase{"fifo", [](ImageFixture& f) { return MakeFifo(f, "x.mot"); },
+                       Kind::NotRegularFile, "Not a regular file",
+                       "通常のファイルではありません。"},
+        UnreadableCase{"endless_device",
+                       [](ImageFixture& f) {
+                           const QString path = f.dir.filePath("zero.hex");
+                           return QFile::link("/dev/zero", path) ? path : QString();
+                       },
+                       Kind::NotRegularFile, "Not a regular file",
+                       "通常のファイルではありません。"},
+        UnreadableCase{"larger_than_any_image",
+                       [](ImageFixture& f) {
+                           const QString path = f.WriteFile("huge.mot", "S0");
+                           QFile(path).resize(kMaxImageFileSize + 1);  // sparse
+                           return path;
+                       },
+                       Kind::TooLarge, "The file is larger than 67108864 bytes",
+                       "ファイルが大きすぎます。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageFilesTest, DropOfNothingDoesNothing) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -71,4 +74,26 @@ inline QByteArray JoinLines(const std::vector<std::string>& lines, const char* e
         text += eol;
     }
     return text;
+}
+
+// A file that this process cannot read, named name in the fixture's folder;
+// empty when none can be made. root reads past the permission bits, so it
+// gets a link to a write-only file of the kernel's instead.
+inline QString MakeUnreadableFile(ImageFixture& f, const QString& name) {
+    const QString path = f.dir.filePath(name);
+    if (::geteuid() == 0) {
+        const char* const kWriteOnly = "/proc/sys/vm/compact_memory";
+        if (::access(kWriteOnly, F_OK) != 0 || ::access(kWriteOnly, R_OK) == 0) return {};
+        return QFile::link(QString::fromLatin1(kWriteOnly), path) ? path : QString();
+    }
+    if (f.WriteFile(name, "S0030000FC\r\n").isEmpty()) return {};
+    if (::chmod(path.toLocal8Bit().constData(), 0) != 0) return {};
+    return ::access(path.toLocal8Bit().constData(), R_OK) != 0 ? path : QString();
+}
+
+// A FIFO named name in the fixture's folder: opening it for reading blocks
+// until a writer comes. Empty when it cannot be made.
+inline QString MakeFifo(ImageFixture& f, const QString& name) {
+    const QString path = f.dir.filePath(name);
+    return ::mkfifo(path.toLocal8Bit().constData(), 0600) == 0 ? path : QString();
 }

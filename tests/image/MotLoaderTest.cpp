@@ -44,7 +44,8 @@ QString Loaded(int bytes) {
     return QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(bytes);
 }
 
-const std::vector<std::string> kTopFile{kS0, kS3Top, kS7};
+const std::vector<std::string> kTopFile{kS0, kS3Start, kS3Top, kS7};
+const Patch kStartPatch{0, {0xC0, 0xDE, 0x00, 0x01}};
 const Patch kTopPatch{0x3FF80, Counting(0x10, 16)};
 
 class MotDropTest : public ::testing::TestWithParam<DropCase> {};
@@ -54,15 +55,24 @@ TEST_P(MotDropTest, Drop) { RunDropCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Rows, MotDropTest,
     ::testing::Values(
-        // The top 16 KiB lie outside the checksum: still the blank value.
         DropCase{"record_at_FFFFFF80_lands_at_3FF80",
                  {{"fw.MOT", kTopFile}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
-                 {kTopPatch},
+                 {kStartPatch, kTopPatch},
                  1,
                  0,
-                 {Loaded(16), kBlankCrc, kOk}},
+                 {Loaded(20), kAnyCrc, kOk}},
+        // Data only in the top 16 KiB, which the update never writes: the
+        // update would erase the R/W and program nothing.
+        DropCase{"only_top_16K_data_fails",
+                 {{"fw.MOT", {kS0, kS3Top, kS7}}},
+                 "NG: Read ROM Data",
+                 ImageBase::Blank,
+                 {},
+                 0,
+                 0,
+                 {kBlankCrc, kNg}},
         DropCase{"s2_at_0FFF00_skipped",
                  {{"fw.MOT", {kS2Skipped, kS3Start, kS7}}},
                  "OK: Read ROM Data",
@@ -99,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Placed by its first address: the bytes past 0xFFFFFFFF are kept
         // after the image, outside the checksum and the write pass.
         DropCase{"record_running_past_user_area_end_written_whole",
-                 {{"fw.mot", {kS3PastEnd}}},
+                 {{"fw.mot", {kS3Start, kS3PastEnd}}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
-                 {{0x3FFF8, Counting(0x30, 16)}},
+                 {kStartPatch, {0x3FFF8, Counting(0x30, 16)}},
                  1,
                  0,
-                 {Loaded(16), kBlankCrc, kOk}},
+                 {Loaded(20), kAnyCrc, kOk}},
         DropCase{"longest_record_250_bytes",
                  {{"fw.mot", {LongestRecord()}}},
                  "OK: Read ROM Data",
@@ -128,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"fw.mot", kTopFile}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
-                 {kTopPatch},
+                 {kStartPatch, kTopPatch},
                  1,
                  0,
-                 {Loaded(16), kBlankCrc, kOk}},
+                 {Loaded(20), kAnyCrc, kOk}},
         DropCase{"extension_s28_untouched",
                  {{"fw.s28", kTopFile}},
                  "NG: Read ROM Data",
@@ -152,12 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a.mot", kTopFile}, {"b.mot", {kS3Start}}, {"c.mot", {kS3OutOfRange}}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
-                 {kTopPatch},
+                 {kStartPatch, kTopPatch},
                  1,
                  0,
-                 {Loaded(16), kBlankCrc, kOk}},
-        // A file without a data byte in the image would leave an erased image
-        // marked ready, and the update would erase the R/W with it.
+                 {Loaded(20), kAnyCrc, kOk}},
+        // A file without a data byte below the top 16 KiB would leave an
+        // erased image marked ready, and the update would erase the R/W with
+        // it.
         DropCase{"only_skipped_records_fail",
                  {{"fw.mot", {kS0, kS2Skipped, kS7}}},
                  "NG: Read ROM Data",

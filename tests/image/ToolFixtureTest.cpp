@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <functional>
 
@@ -47,56 +48,95 @@ QString Loaded(uint32_t bytes) {
     return QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(bytes);
 }
 
+// The version text after the what-string, by python3's re.
+QString IndependentVersion(const QString& path, uint32_t length) {
+    const QString script = QStringLiteral(
+        "import re, sys\n"
+        "data = open(sys.argv[1], 'rb').read()[:int(sys.argv[2])]\n"
+        "m = re.search(rb'@\\(#\\)NVQ-HX08 ([\\x20-\\x7e]{9})', data)\n"
+        "print(m.group(1).decode() if m else '')\n");
+    return QString::fromLatin1(
+               RunTool(NVQ_CRC_PYTHON, {"-c", script, path, QString::number(length)}))
+        .trimmed();
+}
+
+QByteArray ReadWhole(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 struct WriterCase {
     const char* name;
     const char* tool;
+    const char* file;  // the name of the file written
     // Arguments that turn raw.bin into the output file, given both paths.
     std::function<QStringList(const QString& raw, const QString& out)> args;
 };
 
-class SRecordWriterTest : public ::testing::TestWithParam<WriterCase> {};
+class FirmwareWriterTest : public ::testing::TestWithParam<WriterCase> {};
 
-TEST_P(SRecordWriterTest, LoadReproducesTheRawImageAndItsChecksum) {
+// The demo image the program carries, written as Intel HEX (extended linear
+// address records) or S-records by each tool: the window's drop and the
+// headless front end's check load it byte for byte, and both formats give
+// the checksum and version text found by other tools in the raw image.
+TEST_P(FirmwareWriterTest, DemoImageLoadsToItsChecksumAndVersion) {
     REQUIRE_TOOL(NVQ_CRC_PYTHON);
     const WriterCase& row = GetParam();
     if (!Have(row.tool)) GTEST_SKIP() << "needs " << row.tool;
-    ImageFixture f;
-    const QByteArray raw = EmbeddedLikeImage();
-    const QString rawPath = f.WriteFile("raw.bin", raw);
-    const QString motPath = f.dir.filePath("fw.mot");
-    RunTool(row.tool, row.args(rawPath, motPath));
-
+    const QString rawPath = QString::fromLatin1(NVQ_DEMO_IMAGE);
+    const QByteArray raw = ReadWhole(rawPath);
+    ASSERT_EQ(raw.size(), kImageSize) << rawPath.toStdString();
     const QString crc = IndependentCrc(rawPath, kCrcRangeSize);
     ASSERT_EQ(crc.size(), 4);
-    EXPECT_EQ(f.files.DropFiles({motPath}), "OK: Read ROM Data");
-    EXPECT_TRUE(f.image.RomData() == Bytes(raw)) << "the image differs from the raw file";
-    EXPECT_EQ(f.image.RomDataReady, 1);
-    EXPECT_EQ(f.memo.lines, (QStringList{Loaded(kImageSize), "CRC: " + crc, "OK: Read ROM Data"}));
-    EXPECT_EQ(CalcImageCrc(f.image, f.cpu), crc.toUShort(nullptr, 16));
+    const QString version = IndependentVersion(rawPath, kCrcRangeSize);
+    ASSERT_FALSE(version.isEmpty()) << "the demo image carries no what-string";
+
+    ImageFixture window;
+    window.image.LoadEmbedded(EmbeddedLikeImage());
+    const QString path = window.dir.filePath(row.file);
+    RunTool(row.tool, row.args(rawPath, path));
+    EXPECT_EQ(window.files.DropFiles({path}), "OK: Read ROM Data");
+    EXPECT_TRUE(window.image.RomData() == Bytes(raw)) << "the image differs from the raw file";
+    EXPECT_EQ(window.image.RomDataReady, 1);
+    EXPECT_EQ(window.memo.lines,
+              (QStringList{Loaded(kImageSize), "CRC: " + crc, "OK: Read ROM Data"}));
+    EXPECT_TRUE(window.messages.isEmpty());
+
+    ImageFixture headless;
+    headless.image.LoadEmbedded(EmbeddedLikeImage());
+    const LoadReport report = headless.files.CheckAndLoad(path);
+    EXPECT_TRUE(report.accepted) << report.RefusalText().toStdString();
+    EXPECT_TRUE(report.warnings.empty())
+        << report.WarningText(report.warnings.front()).toStdString();
+    EXPECT_EQ(report.writtenBytes, kCrcRangeSize);
+    EXPECT_EQ(report.crc, crc.toUShort(nullptr, 16));
+    EXPECT_EQ(report.version, version);
+    EXPECT_TRUE(headless.image.RomData() == Bytes(raw));
+    EXPECT_EQ(headless.image.RomDataReady, 1);
+    EXPECT_EQ(CalcImageCrc(headless.image, headless.cpu), report.crc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, SRecordWriterTest,
-                         ::testing::Values(WriterCase{"srec_cat", NVQ_SREC_CAT,
-                                                      [](const QString& raw, const QString& out) {
-                                                          return QStringList{
-                                                              raw,         "-binary",
-                                                              "-offset",   "0xFFFC0000",
-                                                              "-o",        out,
-                                                              "-Motorola", "-address-length=4"};
-                                                      }},
-                                           WriterCase{"objcopy", NVQ_OBJCOPY,
-                                                      [](const QString& raw, const QString& out) {
-                                                          return QStringList{"-I",
-                                                                             "binary",
-                                                                             "-O",
-                                                                             "srec",
-                                                                             "--srec-forceS3",
-                                                                             "--change-addresses",
-                                                                             "0xFFFC0000",
-                                                                             raw,
-                                                                             out};
-                                                      }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+QStringList SrecCatMotorola(const QString& raw, const QString& out) {
+    return {raw, "-binary", "-offset", "0xFFFC0000", "-o", out, "-Motorola", "-address-length=4"};
+}
+QStringList SrecCatIntel(const QString& raw, const QString& out) {
+    return {raw, "-binary", "-offset", "0xFFFC0000", "-o", out, "-intel"};
+}
+QStringList ObjcopySrec(const QString& raw, const QString& out) {
+    return {"-I",         "binary", "-O", "srec", "--srec-forceS3", "--change-addresses",
+            "0xFFFC0000", raw,      out};
+}
+QStringList ObjcopyIhex(const QString& raw, const QString& out) {
+    return {"-I", "binary", "-O", "ihex", "--change-addresses", "0xFFFC0000", raw, out};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, FirmwareWriterTest,
+    ::testing::Values(WriterCase{"srec_cat_motorola", NVQ_SREC_CAT, "fw.mot", SrecCatMotorola},
+                      WriterCase{"objcopy_srec", NVQ_OBJCOPY, "fw.MOT", ObjcopySrec},
+                      WriterCase{"srec_cat_intel", NVQ_SREC_CAT, "fw.hex", SrecCatIntel},
+                      WriterCase{"objcopy_ihex", NVQ_OBJCOPY, "fw.HEX", ObjcopyIhex}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // S0, S3 and S7 lines covering 0xFFFC0000 to 0xFFFFBFFF: 245,760 bytes, and
 // the top 16 KiB stay blank although the raw file holds data there.
@@ -116,25 +156,6 @@ TEST(ToolFixtureTest, SRecordsOfTheChecksumRangeLeaveTheTopBlank) {
     QByteArray expected = raw;
     expected.replace(kCrcRangeSize, kBlankTopSize, QByteArray(kBlankTopSize, char(0xFF)));
     EXPECT_TRUE(f.image.RomData() == Bytes(expected));
-}
-
-// Intel HEX writers reach 0xFFFC0000 only through extended linear address
-// records, which the loader does not read: the data lands at the low
-// offsets, outside the image, and the load ends with the range message.
-TEST(ToolFixtureTest, IntelHexOfTheUserAreaIsOutOfRange) {
-    REQUIRE_TOOL(NVQ_OBJCOPY);
-    ImageFixture f;
-    f.image.LoadEmbedded(EmbeddedLikeImage());
-    const QString rawPath = f.WriteFile("raw.bin", EmbeddedLikeImage());
-    const QString hexPath = f.dir.filePath("fw.hex");
-    RunTool(NVQ_OBJCOPY,
-            {"-I", "binary", "-O", "ihex", "--change-addresses", "0xFFFC0000", rawPath, hexPath});
-
-    EXPECT_EQ(f.files.DropFiles({hexPath}), "NG: Read ROM Data");
-    EXPECT_EQ(f.messages, QStringList{"データが、範囲外です！！"});
-    EXPECT_TRUE(f.image.RomData() == std::vector<uint8_t>(kImageSize, 0x00));
-    EXPECT_EQ(f.image.RomDataReady, 0);
-    EXPECT_EQ(f.memo.lines, (QStringList{"CRC: 0F48", "NG: Read ROM Data"}));
 }
 
 // Below 1 MiB objcopy writes extended segment address records. With a user
