@@ -1,6 +1,7 @@
-// The text rules of the numeric edits at the edges where a careless
-// conversion would be undefined: huge and tiny numbers, NaN, infinities,
-// 64-bit hex. These run in the sanitizer build too.
+// The text rules of the numeric edits and the conversions of the
+// configuration's values, at the edges where a careless conversion would be
+// undefined: huge and tiny numbers, NaN, infinities, 64-bit hex. These run
+// in the sanitizer build too.
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dialogs/ConfigValues.h"
 #include "dialogs/NumberText.h"
 
 namespace {
@@ -158,4 +160,46 @@ TEST(NumberSeparators, FollowTheLocaleWhenTakenAgain) {
     EXPECT_EQ(NumberSeparators::Current().decimal, QLatin1Char('.'));
     QLocale::setDefault(QLocale::system());
     NumberSeparators::TakeLocale();
+}
+
+TEST(ConfigValues, Conversions) {
+    struct RatioRow {
+        long double value;
+        uint8_t ratio;
+    };
+    const RatioRow ratios[] = {{4.9L, 4},   {300, 44},      {-1, 255},          {-0.9L, 0},
+                               {-257, 255}, {255.99L, 255}, {4294967300.5L, 4}, {1e30L, 0},
+                               {kNaN, 0},   {kInf, 0}};
+    for (const RatioRow& row : ratios) {
+        EXPECT_EQ(RatioOf(row.value), row.ratio) << static_cast<double>(row.value);
+    }
+
+    struct IntRow {
+        long double value;
+        int32_t result;
+    };
+    const IntRow ints[] = {{57600.99L, 57600},
+                           {-2.9L, -2},
+                           {2147483647.9L, 2147483647},
+                           {3e9L, std::numeric_limits<int32_t>::max()},
+                           {-3e9L, std::numeric_limits<int32_t>::min()},
+                           {kInf, std::numeric_limits<int32_t>::max()},
+                           {kNaN, 0}};
+    for (const IntRow& row : ints) {
+        EXPECT_EQ(TruncatedInt32(row.value), row.result) << static_cast<double>(row.value);
+    }
+
+    EXPECT_EQ(SingleOf(13.56L), 13.56f);
+    EXPECT_EQ(SingleOf(1e40L), FLT_MAX);
+    EXPECT_EQ(SingleOf(-kInf), -FLT_MAX);
+    EXPECT_EQ(SingleOf(kNaN), 0.0f);
+
+    EXPECT_EQ(CpuListItemOf(6), 0);
+    EXPECT_EQ(CpuListItemOf(7), 1);
+    EXPECT_EQ(CpuListItemOf(5), 2);
+    EXPECT_EQ(CpuListItemOf(0), 2);
+    EXPECT_EQ(CpuTypeOfListItem(0), 6);
+    EXPECT_EQ(CpuTypeOfListItem(1), 7);
+    EXPECT_EQ(CpuTypeOfListItem(2), 5);
+    EXPECT_EQ(CpuTypeOfListItem(-1), 5);
 }
