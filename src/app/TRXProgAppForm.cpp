@@ -21,6 +21,7 @@
 #include "app/FormFonts.h"
 #include "app/LogMemoEdit.h"
 #include "controller/TFlashWrRXCont.h"
+#include "dialogs/ConfigSetting.h"
 #include "dialogs/FormLook.h"
 #include "dialogs/PortSetting.h"
 #include "dialogs/TAboutBox.h"
@@ -228,6 +229,7 @@ void TRXProgAppForm::ConnectHandlers() {
         connect(update, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
     }
     connect(HelpAbout1, &QAction::triggered, this, &TRXProgAppForm::HelpAbout1Execute);
+    connect(MnSetConfig, &QAction::triggered, this, &TRXProgAppForm::MnSetConfigClick);
     connect(MnSetCOMPort, &QAction::triggered, this, &TRXProgAppForm::MnSetCOMPortClick);
     connect(Rom1, &QAction::triggered, this, &TRXProgAppForm::Rom1Click);
     connect(Boot1, &QAction::triggered, this, &TRXProgAppForm::Boot1Click);
@@ -395,6 +397,21 @@ void TRXProgAppForm::WMDropFiles(const QStringList& paths) {
         ShowFormMessage({QMessageBox::Critical, QApplication::applicationDisplayName(),
                          error.text(), QMessageBox::Ok});
     }
+}
+
+// The configuration dialog edits the window's settings; a confirmed dialog
+// hands the display flags and then the whole record to the controller.
+void TRXProgAppForm::MnSetConfigClick() {
+    ConfigTargets targets{Option, Settings, log.flags(),
+                          [this](const DisplayFlags& flags) {
+                              if (FlashWrRXCont != nullptr) FlashWrRXCont->log.flags() = flags;
+                          },
+                          [this](const OPTION_DATA& option) {
+                              if (FlashWrRXCont == nullptr) return;
+                              FlashWrRXCont->Option = option;
+                              FlashWrRXCont->SetCpuInfo(option.fCPUType, option.fROMSize);
+                          }};
+    RunConfigDialog(this, targets);
 }
 
 void TRXProgAppForm::MnSetCOMPortClick() {
