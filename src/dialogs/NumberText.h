@@ -25,8 +25,9 @@ struct NumberSeparators {
 // separators as given.
 class NumberText {
   public:
-    // Significant digits of a value's plain text (as the general float format
-    // of the original tool writes an extended value).
+    // Significant digits of a value's plain text, as the general float
+    // format writes an extended. A single-precision setting shows its noise
+    // ("13.5600004196167") unless Figure rounds it away.
     static constexpr int kSignificantDigits = 15;
 
     TNumberType NumberType = ntDecimal;
