@@ -22,6 +22,7 @@
 #include "app/FormFonts.h"
 #include "app/LogMemoEdit.h"
 #include "app/UpdateSounds.h"
+#include "dialogs/ConfigSetting.h"
 #include "dialogs/FormLook.h"
 #include "dialogs/PortSetting.h"
 #include "dialogs/TAboutBox.h"
@@ -243,6 +244,7 @@ void TRXProgAppForm::ConnectHandlers() {
         connect(update, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
     }
     connect(HelpAbout1, &QAction::triggered, this, &TRXProgAppForm::HelpAbout1Execute);
+    connect(MnSetConfig, &QAction::triggered, this, &TRXProgAppForm::MnSetConfigClick);
     connect(MnSetCOMPort, &QAction::triggered, this, &TRXProgAppForm::MnSetCOMPortClick);
     connect(Rom1, &QAction::triggered, this, &TRXProgAppForm::Rom1Click);
     connect(Boot1, &QAction::triggered, this, &TRXProgAppForm::Boot1Click);
@@ -407,6 +409,21 @@ void TRXProgAppForm::WMDropFiles(const QStringList& paths) {
             ShowFormMessage(
                 {QMessageBox::Critical, U(kErrorCaption), error.text(), QMessageBox::Ok});
         }
+    });
+}
+
+// The configuration dialog edits the window's settings; a confirmed dialog
+// hands the display flags and then the whole record to the controller.
+void TRXProgAppForm::MnSetConfigClick() {
+    // Settings must not change under a run that uses them.
+    RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
+        ConfigTargets targets{Option, Settings, log.flags(),
+                              [&cont](const DisplayFlags& flags) { cont.log.flags() = flags; },
+                              [&cont](const OPTION_DATA& option) {
+                                  cont.Option = option;
+                                  cont.SetCpuInfo(option.fCPUType, option.fROMSize);
+                              }};
+        RunConfigDialog(this, targets);
     });
 }
 

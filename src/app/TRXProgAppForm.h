@@ -70,6 +70,7 @@ class TRXProgAppForm : public QMainWindow {
     void TB_WriteClick();
     void HelpAbout1Execute();
     // The maintenance menu "設定" (built hidden).
+    void MnSetConfigClick();
     void MnSetCOMPortClick();
     void Rom1Click();
     void Boot1Click();

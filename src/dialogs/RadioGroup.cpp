@@ -1,18 +1,22 @@
 #include "dialogs/RadioGroup.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QRadioButton>
-#include <QVBoxLayout>
+#include <algorithm>
 
-RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent,
+                       int columns)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 2, 6, 2);
-    column->setSpacing(0);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setSpacing(0);
+    const int rows =
+        std::max(1, static_cast<int>((items.size() + columns - 1) / std::max(columns, 1)));
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         buttons_->addButton(button, i);
-        column->addWidget(button);
+        grid->addWidget(button, i % rows, i / rows);
     }
 }
 

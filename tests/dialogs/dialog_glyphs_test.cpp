@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -14,17 +15,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRawFont>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
 #include <memory>
 
+#include "dialogs/RadioGroup.h"
 #include "dialogs/TConfErrDlg.h"
+#include "dialogs/TConfigDlg.h"
 #include "dialogs/TConfirm1Dlg.h"
 #include "dialogs/TGuage1Dlg.h"
 #include "dialogs/TOpenCom1Dlg.h"
 #include "dialogs/TPortInfoDlg.h"
 #include "dialogs/TPortSetDlg.h"
+#include "dialogs/TUpdownNumberEdit.h"
 
 namespace {
 
@@ -52,6 +57,10 @@ QList<ShownText> TextsOf(QWidget* dialog) {
             for (int i = 0; i < box->count(); ++i)
                 texts.append({name, box->itemText(i), w->font()});
         }
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts.append({name, tabs->tabText(i), w->font()});
+        }
         if (auto* table = qobject_cast<QTableWidget*>(w)) {
             for (int c = 0; c < table->columnCount(); ++c) {
                 texts.append({name, table->horizontalHeaderItem(c)->text(),
@@ -69,6 +78,22 @@ struct DialogRow {
 };
 
 int32_t gReWriteMode = 0;
+
+// The configuration dialog with the default settings, on one of its tabs.
+std::unique_ptr<QWidget> ConfigDialogOn(int tab) {
+    auto d = std::make_unique<TConfigDlg>();
+    d->CBSelCPU->setCurrentIndex(2);
+    d->CBRomSize->setCurrentIndex(11);
+    d->EdFreq->SetValue(13.56f);
+    d->EdTeibai1->SetValue(4);
+    d->EdTeibai2->SetValue(2);
+    d->EdSpeed->SetValue(57600);
+    d->EdResTime->SetValue(1000);
+    d->RGProgSpeed->SetItemIndex(3);
+    d->CBDispDebugInfo->setChecked(true);
+    d->PageControl1->setCurrentIndex(tab);
+    return d;
+}
 
 // Each dialog in a state its user puts it in.
 const DialogRow kDialogs[] = {
@@ -103,6 +128,8 @@ const DialogRow kDialogs[] = {
      [] { return std::unique_ptr<QWidget>(std::make_unique<TPortInfoDlg>()); }},
     {"TPortSetDlg", "port-set-dialog.png",
      [] { return std::unique_ptr<QWidget>(std::make_unique<TPortSetDlg>()); }},
+    {"TConfigDlg cpu", "config-dialog-cpu.png", [] { return ConfigDialogOn(0); }},
+    {"TConfigDlg program", "config-dialog-program.png", [] { return ConfigDialogOn(1); }},
 };
 
 bool IsGothic(const QString& family) {
