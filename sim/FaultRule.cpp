@@ -41,12 +41,6 @@ bool parseNumber(std::string_view s, int base, long& out) {
 }
 
 // A number in decimal, or in hex with a 0x prefix.
-bool parseValue(std::string_view s, long& out) {
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        return parseNumber(s.substr(2), 16, out);
-    return parseNumber(s, 10, out);
-}
-
 bool parseHexByte(std::string_view s, std::uint8_t& out) {
     long v = 0;
     if (s.empty() || s.size() > 2 || !parseNumber(s, 16, v)) return false;

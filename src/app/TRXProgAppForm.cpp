@@ -62,8 +62,9 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 // and must stay readable while the window is disabled.
 void KeepColoursWhenDisabled(QWidget* widget) {
     QPalette palette = widget->palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::Window, QPalette::Base}) {
-        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colorRole = static_cast<QPalette::ColorRole>(role);
+        palette.setColor(QPalette::Disabled, colorRole, palette.color(QPalette::Active, colorRole));
     }
     widget->setPalette(palette);
 }

@@ -164,6 +164,112 @@ TEST_F(UpdateWindowTest, F9WhileAFailedRunShowsItsResultStartsNoSecondRun) {
     EXPECT_EQ(form->FailStage, 4);
 }
 
+// Finds the R/W through the port dialog, as a user does at start-up.
+void FindTheRw(TRXProgAppForm& form) {
+    ModalAnswer<TOpenCom1Dlg> open(
+        [](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+    form.show();
+    ASSERT_TRUE(Eventually([&] { return form.FlashWrRXCont->RWReady == 1; }, 10000));
+}
+
+TConfirm1Dlg* VisibleResultDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<TConfirm1Dlg*>(w);
+        if (dialog != nullptr && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
+// The window manager's close box during the write pass: refused, so the
+// flash is not left half-written; the run ends with its own verdict. Meanwhile
+// the result dialog leaves the title and the gauge in sight.
+TEST_F(UpdateWindowTest, ACloseDuringTheRunIsRefusedAndTheProgressStaysInSight) {
+    FindTheRw(*form);
+    bool closeTried = false;
+    bool closeAccepted = false;
+    bool progressCovered = false;
+    int gaugeSeen = 0;
+    QString verdict;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TConfirm1Dlg* dialog = VisibleResultDialog();
+        if (dialog == nullptr) return;
+        const QRect title(form->STTitle->mapToGlobal(QPoint(0, 0)), form->STTitle->size());
+        const QRect gauge(form->CGauge1->mapToGlobal(QPoint(0, 0)), form->CGauge1->size());
+        if (dialog->frameGeometry().intersects(title) || dialog->frameGeometry().intersects(gauge))
+            progressCovered = true;
+        if (form->STTitle->text() == "ライト") {
+            gaugeSeen = std::max(gaugeSeen, form->CGauge1->value());
+            if (!closeTried && form->CGauge1->value() >= 10) {
+                closeTried = true;
+                closeAccepted = form->close();
+            }
+        }
+        if (dialog->isEnabled() && dialog->OKBtn->isEnabled()) {
+            verdict = dialog->Label1->text();
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        }
+    });
+    poll.start();
+    form->TB_Write->trigger();
+    poll.stop();
+
+    ASSERT_TRUE(closeTried);
+    EXPECT_FALSE(closeAccepted);
+    EXPECT_EQ(verdict, "OK") << Memo().toStdString();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_NE(form->FlashWrRXCont, nullptr);
+    EXPECT_EQ(sim->firmwareVersion(), "V02.01.00");
+    EXPECT_FALSE(progressCovered);
+    EXPECT_GE(gaugeSeen, 10);
+    // Once the run is over the window closes as usual.
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(form->FlashWrRXCont, nullptr);
+}
+
+// After a good run in re-write mode the firmware menu stays disabled, also
+// once the window is enabled again.
+TEST_F(UpdateWindowTest, AfterAGoodRunInReWriteModeTheUpdateCommandsStayDisabled) {
+    FindTheRw(*form);
+    form->FlashWrRXCont->ReWriteMode = 1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TConfirm1Dlg* dialog = VisibleResultDialog();
+        if (dialog != nullptr && dialog->isEnabled() && dialog->OKBtn->isEnabled())
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    poll.start();
+    form->TB_Write->trigger();
+    poll.stop();
+    ASSERT_TRUE(Memo().contains("アップデートが正常に終了しました。")) << Memo().toStdString();
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->TB_Write->isEnabled());
+    EXPECT_FALSE(form->MnFarm->menuAction()->isEnabled());
+    EXPECT_FALSE(form->MnUpdate->isEnabled());
+}
+
+// Closing the window while the search waits on a silent R/W: the search
+// stops at its next wait and the program ends at once, not after the
+// remaining attempts.
+TEST_F(UpdateWindowTest, AClosingDuringTheSearchEndsItPromptly) {
+    sim->setRwSilent(true);
+    sim->powerCycle();
+    ModalAnswer<TOpenCom1Dlg> open(
+        [](TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+    QElapsedTimer clock;
+    QTimer::singleShot(1500, form.get(), [&] {
+        clock.start();
+        form->close();
+    });
+    form->show();
+    ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont == nullptr; }, 10000));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Memo().contains("R/Wモジュールが見つかりませんでした。"));
+}
+
 TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
     // The port as the detection leaves it: open at the R/W's bit rate.
     ASSERT_EQ(form->FlashWrRXCont->OpenLine(7, 57600), 1);

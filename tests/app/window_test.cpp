@@ -7,16 +7,21 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSoundEffect>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "WindowFixture.h"
@@ -322,6 +327,59 @@ TEST_F(WindowTest, PopupMenuOpensOverTheWindowAndTheMemo) {
         form->PopupMenu1->close();
         EXPECT_TRUE(Eventually([&] { return !form->PopupMenu1->isVisible(); }));
     }
+}
+
+// The advice after a failed run is read in full without scrolling sideways.
+TEST_F(WindowTest, LongLinesWrapInTheMemo) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->AddLog(U("再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを"
+                   "行ってください。"),
+                 1);
+    QApplication::processEvents();
+    EXPECT_EQ(form->SPTMemo->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(form->SPTMemo->lineCount(), 1);
+}
+
+// While a run disables the window, the title and the gauge look as they do
+// enabled: the progress stays readable.
+TEST_F(WindowTest, TitleAndGaugeDoNotGreyOutWhileTheWindowIsDisabled) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->STTitle->setText(U("ライト"));
+    form->CGauge1->setValue(42);
+    const QImage titleEnabled = form->STTitle->grab().toImage();
+    const QImage gaugeEnabled = form->CGauge1->grab().toImage();
+    form->setEnabled(false);
+    EXPECT_EQ(form->STTitle->grab().toImage(), titleEnabled);
+    EXPECT_EQ(form->CGauge1->grab().toImage(), gaugeEnabled);
+}
+
+// A message box raised while the waiting box or the result dialog stays on
+// top opens above it, owned by it.
+TEST_F(WindowTest, AMessageBoxOpensAboveTheDialogThatStaysOnTop) {
+    form->setMessageBoxHook(nullptr);
+    QDialog onTop;
+    onTop.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    onTop.show();
+    form->setTopDialog(&onTop);
+    QWidget* owner = nullptr;
+    bool staysOnTop = false;
+    QString yesText;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        yesText = box->button(QMessageBox::Yes)->text();
+        box->done(QMessageBox::Yes);
+    });
+    form->FlashWrRXCont->RWErrorText = U("R/Wモジュールが見つかりませんでした。");
+    form->ShowRWError();
+    form->setTopDialog(nullptr);
+    EXPECT_EQ(owner, &onTop);
+    EXPECT_TRUE(staysOnTop);
+    EXPECT_EQ(yesText, U("はい"));
 }
 
 TEST_F(WindowTest, ClearEmptiesTheMemoAndKeepsTheFlags) {

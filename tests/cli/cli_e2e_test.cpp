@@ -122,7 +122,7 @@ TEST_F(CliTest, UsageAndHelp) {
          {QStringList{}, QStringList{"--bogus", "COM7"}, QStringList{"COM1", "COM2"},
           QStringList{"--image"}, QStringList{"--rewrite", "--auto-check"},
           QStringList{"--cpu", "rx999", "COM7"}, QStringList{"--image", "", "COM7"},
-                                    QStringList{"--image=", "COM7"}}) {
+          QStringList{"--image=", "COM7"}}) {
         const Result r = Run(args, false);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("Usage")) << args.join(' ').toStdString();
