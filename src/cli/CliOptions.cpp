@@ -8,6 +8,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         const QString& arg = arguments[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.version = true;
         } else if (arg == QLatin1String("--auto-check")) {
             options.autoCheck = true;
         } else if (arg == QLatin1String("--rewrite")) {
@@ -59,7 +61,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             return std::nullopt;
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (options.port.isEmpty() && !options.autoCheck) {
         *error = QStringLiteral("name the port (COM7 or /dev/ttyUSB0), or give --auto-check");
         return std::nullopt;
@@ -86,6 +88,7 @@ QString CliOptions::Usage() {
         "  --debug        show diagnostic log lines\n"
         "  --tx           with --debug: show the bytes sent\n"
         "  --rx           with --debug: show the bytes received\n"
+        "  --version      print the program's version\n"
         "  -h, --help     this text\n"
         "\n"
         "The log goes to stdout; a progress bar to stderr when it is a terminal.\n"

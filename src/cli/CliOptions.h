@@ -15,7 +15,8 @@ struct CliOptions {
     bool tx = false;     // fDispTxInfo
     bool rx = false;     // fDispRecInfo
     bool help = false;
-    int32_t cpuType = 5;  // fCPUType: kCpuRX231, kCpuRX630 or kCpuRX63T
+    bool version = false;  // print "nvq-hx08-update <version>" and stop
+    int32_t cpuType = 5;   // fCPUType: kCpuRX231, kCpuRX630 or kCpuRX63T
 
     // nullopt with *error set on a usage error.
     static std::optional<CliOptions> Parse(const QStringList& arguments, QString* error);

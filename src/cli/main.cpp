@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
         std::fputs(CliOptions::Usage().toUtf8().constData(), stdout);
         return 0;
     }
+    if (options->version) {
+        // The build's version, the one the window's about box shows.
+        std::printf("nvq-hx08-update %s\n", NVQ_PRODUCT_VERSION);
+        return 0;
+    }
     try {
         return RunHeadlessUpdate(*options, stdout, stderr);
     } catch (const AccessCodeError& e) {
