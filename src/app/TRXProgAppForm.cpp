@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/CommandMenu.h"
+#include "bootproto/BootCommandMenu.h"
 #include "app/FormFonts.h"
 #include "app/LogMemoEdit.h"
 #include "app/UpdateSounds.h"
@@ -164,7 +165,7 @@ void TRXProgAppForm::BuildMainMenu() {
     FileExit1 = MnFile->addAction(U("終了(&X)"));
 
     MnCmd = bar->addMenu(U("コマンド"));
-    BuildCommandMenu(MnCmd);
+    BuildCommandMenu(MnCmd, [this](CommandMenuItem item) { RunBootCommand(item); });
 
     MnConfig = bar->addMenu(U("設定"));
     MnSetConfig = MnConfig->addAction(U("環境設定..."));
@@ -443,6 +444,28 @@ void TRXProgAppForm::MnSetCOMPortClick() {
             cont.Option = Option;
         };
         RunPortSetting(this, hooks);
+    });
+}
+
+void TRXProgAppForm::ShowServiceMenus() {
+    MnCmd->menuAction()->setVisible(true);
+    MnConfig->menuAction()->setVisible(true);
+}
+
+void TRXProgAppForm::RunBootCommand(CommandMenuItem item) {
+    if (item == nullptr) return;
+    RunOnController(TFlashWrRXCont::Work::Command, [this, item](TFlashWrRXCont& cont) {
+        BootCommandMenu menu(cont.boot, log, Option, cont.codes,
+                             [&cont](int32_t portNo, int32_t bitRate) {
+                                 return cont.OpenLine(portNo, bitRate);
+                             });
+        try {
+            item(menu);
+        } catch (const std::exception& error) {
+            // The line went away: the handler has written its NG line.
+            ShowFormMessage({QMessageBox::Critical, U(kErrorCaption),
+                             QString::fromLocal8Bit(error.what()), QMessageBox::Ok});
+        }
     });
 }
 

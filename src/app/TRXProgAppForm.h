@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "app/CommandMenu.h"
 #include "app/FormMessage.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/Log.h"
@@ -78,6 +79,12 @@ class TRXProgAppForm : public QMainWindow {
     void MngetInitDataClick();
     void mnSetFactInitClick();
     void MnGetPowerClick();
+    // The menus "コマンド" and "設定", hidden from the start, for a service
+    // engineer (nvq-hx08 --service).
+    void ShowServiceMenus();
+    // One item of "コマンド": its handler on the controller's boot protocol,
+    // writing to the window's log.
+    void RunBootCommand(CommandMenuItem item);
     // Files dropped on the window: the first one replaces the firmware image.
     void WMDropFiles(const QStringList& paths);
 

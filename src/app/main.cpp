@@ -2,9 +2,12 @@
 // the version dialog and runs the message loop until the window closes.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QStringList>
+#include <cstdio>
 #include <exception>
 
 #include "app/MainWindowView.h"
@@ -13,6 +16,41 @@
 #include "resources/Resources.h"
 
 int main(int argc, char** argv) {
+    // The command line is read before the window system is reached, so that
+    // --help and --version work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Updates the firmware of an NVQ-HX08 R/W over a serial port, in a window.\n"
+        "At start it asks for the port and searches the R/W; the update button\n"
+        "(Ctrl+U, F9) runs the update. For scripts and production lines use\n"
+        "nvq-hx08-update; to rehearse without hardware, nvq-sim."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this text."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the program's version."));
+    const QCommandLineOption service(
+        QStringLiteral("service"),
+        QStringLiteral("Show the service menus \"コマンド\" (every boot-mode command by hand) "
+                       "and \"設定\" (configuration, port, R/W maintenance commands)."));
+    parser.addOptions({help, version, service});
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "nvq-hx08: %s\n", parser.errorText().toLocal8Bit().constData());
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        // Without an application object the parser cannot know the program's name.
+        const QString text = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                       QStringLiteral("nvq-hx08"));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("nvq-hx08 %s\n", GetProductVersion().toLocal8Bit().constData());
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nvq-hx08"));
     QApplication::setApplicationVersion(GetProductVersion());
@@ -25,6 +63,7 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nvq-hx08"), QIcon(picture)));
         TRXProgAppForm RXProgAppForm;
         MainWindowView::Install(RXProgAppForm);
+        if (parser.isSet(service)) RXProgAppForm.ShowServiceMenus();
         TAboutBox AboutBox;
         RXProgAppForm.show();
         return QApplication::exec();

@@ -270,6 +270,30 @@ TEST_F(UpdateWindowTest, AClosingDuringTheSearchEndsItPromptly) {
     EXPECT_FALSE(Memo().contains("R/Wモジュールが見つかりませんでした。"));
 }
 
+// A service engineer's walk through the menus: "Bootモードへ" switches the
+// R/W, "ビットレート合わせ込み" meets its boot program, "サポートデバイス"
+// asks what it is.
+TEST_F(UpdateWindowTest, TheServiceMenuRunsAnInquiry) {
+    FindTheRw(*form);
+    form->ShowServiceMenus();
+    form->log.flags().fDispDebugInfo = 1;
+    auto item = [&](const char* name) {
+        QAction* action = form->MnCmd->findChild<QAction*>(name);
+        EXPECT_NE(action, nullptr) << name;
+        if (action != nullptr) action->trigger();
+    };
+    form->Boot1->trigger();
+    QTest::qWait(static_cast<int>(form->Settings.ResWaitTime));
+    item("MnBitRate");
+    item("MnSupportDevice");
+    const QStringList lines = Memo().split('\n');
+    EXPECT_TRUE(lines.contains("OK: ビットレート合わせ込み")) << Memo().toStdString();
+    EXPECT_TRUE(lines.contains("OK: サポートデバイス問い合わせ "));
+    EXPECT_TRUE(lines.contains("デバイス数: 1"));
+    EXPECT_TRUE(lines.contains("デバイスコード: 8a02"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
 TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
     // The port as the detection leaves it: open at the R/W's bit rate.
     ASSERT_EQ(form->FlashWrRXCont->OpenLine(7, 57600), 1);

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -95,6 +96,22 @@ TEST_F(WindowTest, MainMenuInOrderWithTheMaintenanceMenusHidden) {
         Captions(form->MnConfig, true),
         (QStringList{"MnSetConfig", "MnSetCOMPort", "MnOpenClose>", "Open1", "Clsoe1", "<", "Rom1",
                      "Boot1", "MnInit", "MngetInitData", "mnSetFactInit", "MnGetPower"}));
+}
+
+// The service menus stay hidden unless a service engineer asks for them
+// (nvq-hx08 --service), which its help names.
+TEST_F(WindowTest, ServiceShowsTheHiddenMenus) {
+    EXPECT_FALSE(form->MnCmd->menuAction()->isVisible());
+    EXPECT_FALSE(form->MnConfig->menuAction()->isVisible());
+    form->ShowServiceMenus();
+    EXPECT_TRUE(form->MnCmd->menuAction()->isVisible());
+    EXPECT_TRUE(form->MnConfig->menuAction()->isVisible());
+
+    QProcess program;
+    program.start(NVQ_APP, {"--help"});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput()).contains("--service"));
 }
 
 TEST_F(WindowTest, CommandMenuHoldsEveryBootModeCommandInItsOrder) {
