@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 
 #include "app/CommandMenu.h"
-#include "bootproto/BootCommandMenu.h"
 #include "app/FormFonts.h"
 #include "app/LogMemoEdit.h"
 #include "app/UpdateSounds.h"
+#include "bootproto/BootCommandMenu.h"
 #include "dialogs/ConfigSetting.h"
 #include "dialogs/FormLook.h"
 #include "dialogs/PortSetting.h"
@@ -455,10 +455,9 @@ void TRXProgAppForm::ShowServiceMenus() {
 void TRXProgAppForm::RunBootCommand(CommandMenuItem item) {
     if (item == nullptr) return;
     RunOnController(TFlashWrRXCont::Work::Command, [this, item](TFlashWrRXCont& cont) {
-        BootCommandMenu menu(cont.boot, log, Option, cont.codes,
-                             [&cont](int32_t portNo, int32_t bitRate) {
-                                 return cont.OpenLine(portNo, bitRate);
-                             });
+        BootCommandMenu menu(
+            cont.boot, log, Option, cont.codes,
+            [&cont](int32_t portNo, int32_t bitRate) { return cont.OpenLine(portNo, bitRate); });
         try {
             item(menu);
         } catch (const std::exception& error) {

@@ -21,11 +21,11 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Updates the firmware of an NVQ-HX08 R/W over a serial port, in a window.\n"
-        "At start it asks for the port and searches the R/W; the update button\n"
-        "(Ctrl+U, F9) runs the update. For scripts and production lines use\n"
-        "nvq-hx08-update; to rehearse without hardware, nvq-sim."));
+    parser.setApplicationDescription(
+        QStringLiteral("Updates the firmware of an NVQ-HX08 R/W over a serial port, in a window.\n"
+                       "At start it asks for the port and searches the R/W; the update button\n"
+                       "(Ctrl+U, F9) runs the update. For scripts and production lines use\n"
+                       "nvq-hx08-update; to rehearse without hardware, nvq-sim."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this text."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
