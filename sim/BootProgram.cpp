@@ -477,6 +477,7 @@ BootReply BootProgram::checkIdCode(std::span<const std::uint8_t> frame) {
 BootReply BootProgram::program(std::span<const std::uint8_t> frame) {
     const std::uint32_t address = bigEndian32(frame.subspan(programming::kAddress, kAddressLength));
     if (address == kEndAddress) {
+        if (programArea_ == FlashArea::User) flash_.closeUserProgramming();
         status_ = kAwaitProgEraseCommand;
         return ack();
     }

@@ -80,7 +80,9 @@ std::string DeviceModel::versionFromFlash() const {
 }
 
 void DeviceModel::powerCycle(Clock::time_point now) {
-    if (rwSilent_) {
+    // A firmware whose erasure or writing was cut off does not start: the
+    // boot program answers from power-on, as with a silent R/W.
+    if (rwSilent_ || !flash_.userFirmwareComplete()) {
         startBootProgram(now);
     } else {
         startFirmware(now);

@@ -78,6 +78,7 @@ FlashMemory::Outcome FlashMemory::program(FlashArea area, std::uint32_t address,
             if (block != nullptr && locked(*block)) return Outcome::Locked;
         }
     }
+    if (area == FlashArea::User) userComplete_ = false;
     const auto target = r->bytes.begin() + (address - r->range.first);
     if (!std::all_of(target, target + static_cast<std::ptrdiff_t>(unit.size()),
                      [](std::uint8_t b) { return b == kErasedByte; }))
@@ -92,6 +93,7 @@ FlashMemory::Outcome FlashMemory::erase(const FlashBlock& block) {
     if (lockProtection_ && locked_[index]) return Outcome::Locked;
     const auto from = user_.bytes.begin() + (block.start - user_.range.first);
     std::fill(from, from + block.size, kErasedByte);
+    userComplete_ = false;
     locked_[index] = false;
     return Outcome::Done;
 }

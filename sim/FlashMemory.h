@@ -43,6 +43,13 @@ class FlashMemory {
     bool locked(const FlashBlock& block) const;
     void lock(const FlashBlock& block);
     bool lockProtection() const { return lockProtection_; }
+
+    // Whether the user area holds a whole firmware: false from the first
+    // erasure or programming of the user area until a programming session
+    // of it was closed (the 0xFFFFFFFF frame). A half-erased or half-written
+    // firmware does not start at power-on.
+    bool userFirmwareComplete() const { return userComplete_; }
+    void closeUserProgramming() { userComplete_ = true; }
     void setLockProtection(bool on) { lockProtection_ = on; }
 
   private:
@@ -55,6 +62,7 @@ class FlashMemory {
     std::size_t blockIndex(const FlashBlock& block) const;
 
     DeviceProfile profile_;
+    bool userComplete_ = true;
     Region user_;
     std::optional<Region> userBoot_;
     Region data_;

@@ -411,6 +411,32 @@ TEST(BootErase, Rx231ErasesByAddressIn2KiBBlocks) {
     EXPECT_EQ(status(c), statusAnswer(0x3F, 0x00));
 }
 
+// A firmware whose erasure or writing was cut off does not start at power-on:
+// the boot program answers instead, until a programming session of the user
+// area is closed again.
+TEST(BootPowerOn, AHalfDoneUserAreaKeepsTheFirmwareFromStarting) {
+    {
+        SimSession s(options(Flavour::Rx231));
+        ASSERT_TRUE(enterCommandState(s, Flavour::Rx231));
+        PtyClient& c = *s.client;
+        ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+        ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFB800u)), 1), kAck);
+        s.sim->powerCycle();
+        EXPECT_EQ(s.sim->mode(), DeviceMode::BootProgram) << "erased, never rewritten";
+    }
+    {
+        SimSession s(options(Flavour::Rx231));
+        ASSERT_TRUE(enterCommandState(s, Flavour::Rx231));
+        PtyClient& c = *s.client;
+        ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+        ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFB800u)), 1), kAck);
+        ASSERT_EQ(c.exchange({0x43}, 1), kAck);
+        ASSERT_EQ(c.exchange(kEndOfProgramming, 1), kAck);
+        s.sim->powerCycle();
+        EXPECT_EQ(s.sim->mode(), DeviceMode::RwFirmware) << "the programming session was closed";
+    }
+}
+
 TEST(BootRead, MemoryReadAndSumChecks) {
     SimSession s(options(Flavour::Rx630));
     ASSERT_TRUE(enterCommandState(s, Flavour::Rx630));
