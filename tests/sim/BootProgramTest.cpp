@@ -430,6 +430,7 @@ TEST(BootPowerOn, AHalfDoneUserAreaKeepsTheFirmwareFromStarting) {
         PtyClient& c = *s.client;
         ASSERT_EQ(c.exchange({0x48}, 1), kAck);
         ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFB800u)), 1), kAck);
+        ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFFFFFu)), 1), kAck);
         ASSERT_EQ(c.exchange({0x43}, 1), kAck);
         ASSERT_EQ(c.exchange(kEndOfProgramming, 1), kAck);
         s.sim->powerCycle();
