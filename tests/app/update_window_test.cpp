@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -27,6 +30,19 @@
 #include "support/Eventually.h"
 
 namespace {
+
+// With NVQ_SCREENSHOT_DIR set (scripts/screenshots, under Xvfb), the part of
+// the screen that shows these windows is saved there as a PNG.
+void SaveScreenShot(std::initializer_list<QWidget*> windows, const char* name) {
+    const QString dir = qEnvironmentVariable("NVQ_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QRect area;
+    for (QWidget* w : windows) area = area.united(w->frameGeometry());
+    QApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                      area.width(), area.height());
+    EXPECT_TRUE(shot.save(QDir(dir).filePath(QString::fromLatin1(name)))) << name;
+}
 
 class UpdateWindowTest : public ::testing::Test {
   protected:
@@ -68,6 +84,7 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
     QString verdict;
     QString note;
     QColor verdictColor;
+    bool writeShot = false;
     bool noteFits = false;
     bool disabledWhileRunning = false;
     QTimer poll;
@@ -78,7 +95,14 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
             if (dialog == nullptr || !dialog->isVisible()) continue;
             seen = dialog;
             if (!dialog->isEnabled()) disabledWhileRunning = true;
+            // For the documentation (scripts/screenshots): the write pass
+            // half done, then the verdict, as the screen shows them.
+            if (!writeShot && form->STTitle->text() == "ライト" && form->CGauge1->value() >= 50) {
+                writeShot = true;
+                SaveScreenShot({form.get(), dialog}, "update-run-write.png");
+            }
             if (dialog->isEnabled() && dialog->OKBtn->isEnabled()) {
+                SaveScreenShot({form.get(), dialog}, "update-run-ok.png");
                 verdict = dialog->Label1->text();
                 verdictColor = dialog->Label1->palette().color(QPalette::WindowText);
                 note = dialog->Label2->text();
