@@ -54,8 +54,9 @@ std::string Simulator::portsEntry() const {
 }
 
 void Simulator::serve() {
-    // Answers waiting for their time; equal times keep their order.
-    std::multimap<Clock::time_point, Transmission> pending;
+    // Answers waiting for their time, each with the power cycle it belongs
+    // to; equal times keep their order.
+    std::multimap<Clock::time_point, std::pair<std::uint64_t, Transmission>> pending;
     Clock::time_point lastOrdered = Clock::now();
 
     while (!stopRequested_ && !hungUp_) {
@@ -86,7 +87,7 @@ void Simulator::serve() {
                     due = std::max(due, lastOrdered);
                     lastOrdered = due;
                 }
-                pending.emplace(due, std::move(t));
+                pending.emplace(due, std::make_pair(powerCycles_.load(), std::move(t)));
             }
         } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
             // The slave side is held open, so this is not the host closing;
@@ -95,7 +96,9 @@ void Simulator::serve() {
         }
 
         while (!pending.empty() && pending.begin()->first <= Clock::now() && !hungUp_) {
-            send(pending.begin()->second);
+            // A device switched off and on has forgotten what it was about
+            // to answer.
+            if (pending.begin()->second.first == powerCycles_) send(pending.begin()->second.second);
             pending.erase(pending.begin());
         }
     }
@@ -156,6 +159,7 @@ void Simulator::setRwSilent(bool on) {
 
 void Simulator::powerCycle() {
     std::lock_guard lock(mutex_);
+    ++powerCycles_;
     device_->powerCycle(Clock::now());
 }
 

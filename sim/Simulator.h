@@ -84,6 +84,7 @@ class Simulator {
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> hungUp_{false};
+    std::atomic<std::uint64_t> powerCycles_{0};
 };
 
 }  // namespace nvqsim

@@ -120,6 +120,16 @@ TEST_F(RwFaults, LateAnswerArrivesAfterTheHostsTimeOut) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds{1200});
 }
 
+// Switched off and on, the device has forgotten the answer it was about to
+// give: nothing stale reaches the next run.
+TEST_F(RwFaults, APowerCycleDropsALateAnswer) {
+    s.sim->addFault("rw:O90:late=600");
+    EXPECT_TRUE(c.exchange(kRomVersionFrame, 1, milliseconds{300}).empty());
+    s.sim->clearFaults();
+    s.sim->powerCycle();
+    EXPECT_TRUE(c.receive(1, milliseconds{1000}).empty());
+}
+
 TEST_F(RwFaults, HangUpFailsTheHostsNextRead) {
     s.sim->addFault("rw:N9B:hangup");
     c.send(progModeFrame(kDemoProgModeCode));
