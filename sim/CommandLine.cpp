@@ -49,8 +49,13 @@ std::string CommandLine::usage() {
            "  --id-protect          the boot program asks for an ID code\n"
            "  --rw-silent           the R/W firmware never answers: the boot program runs\n"
            "                        from power-on\n"
+           "  --rom-size SIZE       the user area's size as the tool's ROM size list gives\n"
+           "                        it (256K, 384K, 1M): the flash, the user area inquiry\n"
+           "                        and the CRC range (default: RX231 256K, RX63x 512K with\n"
+           "                        the CRC over 0xFFFC0000..0xFFFFBFFF)\n"
            "  --blank-flash         start with an erased flash\n"
-           "  --image FILE          start with a raw 262,144-byte image at 0xFFFC0000\n"
+           "  --image FILE          start with a raw image: 262,144 bytes at 0xFFFC0000, or\n"
+           "                        the whole user area\n"
            "  --pace                answer after the wire time and the device's own times\n"
            "  --trace FILE          write the frame trace to FILE ('-' for stderr)\n"
            "  --fault RULE          inject a fault, repeatable; RULE is\n"
@@ -81,7 +86,7 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     };
     const auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
     for (const char* name :
-         {"com", "rw-rate", "match-count", "model", "rom-version", "power", "ref-power",
+         {"com", "rw-rate", "match-count", "model", "rom-version", "rom-size", "power", "ref-power",
           "prog-code", "id-code1", "id-code2", "id-test-code", "image", "trace", "fault"})
         valued({QString::fromLatin1(name)});
     valued({"flavour", "flavor"});
@@ -130,6 +135,11 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     if (isSet("rom-version")) o.defaultVersion = text("rom-version");
     if (isSet("power")) o.power = static_cast<std::uint16_t>(number("power", 0, 65535));
     if (isSet("ref-power")) o.refPower = static_cast<std::uint16_t>(number("ref-power", 0, 65535));
+    if (isSet("rom-size")) {
+        o.romSize = parseRomSize(text("rom-size"));
+        if (o.romSize == 0 && cl.error.empty())
+            cl.error = "--rom-size takes a size such as 256K, 384K or 1M";
+    }
     if (isSet("prog-code")) o.codes.progModeCode = text("prog-code");
     if (isSet("id-code1")) o.codes.idCode1 = text("id-code1");
     if (isSet("id-code2")) o.codes.idCode2 = text("id-code2");

@@ -3,6 +3,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include "cli/SettingOptions.h"
+
 namespace {
 
 constexpr char kProgram[] = "nvq-hx08-update";
@@ -99,7 +101,13 @@ struct Parser {
             "then goes to stderr).",
             "FILE");
         add({"log"}, "Append every log line, with an ISO 8601 time stamp, to FILE.", "FILE");
-        add({"debug"}, "Show diagnostic log lines.");
+        for (const SettingOption& setting : kSettingOptions) {
+            add({QLatin1String(setting.name)}, QLatin1String(setting.help),
+                QLatin1String(setting.valueName));
+        }
+        add({"init"}, "After a good update, the factory re-initialisation of the R/W's data.");
+        add({"init-scan-mode"}, "The scan-mode variant of --init (implies --init).");
+        add({"debug"}, "Show diagnostic log lines (with the effective settings).");
         add({"tx"}, "With --debug: show the bytes sent.");
         add({"rx"}, "With --debug: show the bytes received.");
     }
@@ -175,6 +183,15 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.option.fCPUType = *cpu;
     }
     if (set("json")) options.jsonPath = value("json");
+    for (const SettingOption& setting : kSettingOptions) {
+        const QString name = QLatin1String(setting.name);
+        QString why;
+        if (parser.isSet(name) &&
+            !ApplySetting(name, parser.value(name), options.option, options.main, &why))
+            return fail(why);
+    }
+    if (set("init") || set("init-scan-mode")) options.main.fInit = 1;
+    if (set("init-scan-mode")) options.main.fInitScanMode = 1;
     if (set("log")) options.logPath = value("log");
 
     const QStringList positional = parser.positionalArguments();
@@ -182,9 +199,11 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         return fail(
             QStringLiteral("only one PORT may be given (got %1)").arg(positional.join(' ')));
 
+    bool anySetting = set("init") || set("init-scan-mode");
+    for (const SettingOption& setting : kSettingOptions) anySetting |= set(setting.name);
     if (options.mode == Mode::ListPorts) {
         if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
-            !options.image.isEmpty() || !options.jsonPath.isEmpty())
+            !options.image.isEmpty() || !options.jsonPath.isEmpty() || anySetting)
             return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
         return options;
     }
@@ -204,6 +223,14 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             QStringLiteral("--rewrite does not search: give the PORT without --auto-check"));
     if (options.mode == Mode::Info && !options.image.isEmpty())
         return fail(QStringLiteral("--info writes nothing: --image does not apply"));
+    // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
+    // written into another ROM size it would land at the wrong addresses.
+    if (options.mode == Mode::Update && options.option.fROMSize != kCarriedImageRomSize &&
+        options.image.isEmpty()) {
+        return fail(QStringLiteral("--rom-size %1 needs --image: the firmware this program "
+                                   "carries is for a 256K user area")
+                        .arg(RomSizeName(options.option.fROMSize)));
+    }
     if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
         return fail(QStringLiteral("--json and --log name the same file"));
     return options;

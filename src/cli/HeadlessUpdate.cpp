@@ -8,6 +8,7 @@
 #include "cli/LogFile.h"
 #include "cli/ProgressBar.h"
 #include "cli/RunReport.h"
+#include "cli/SettingOptions.h"
 #include "cli/SignalWatch.h"
 #include "cli/TerminalMemo.h"
 #include "cli/TerminalView.h"
@@ -65,6 +66,8 @@ class HeadlessRun {
     int FinishDetection(int found);
     int FinishPortNotOpened();
     void Print(const QString& text);
+    void WarnAboutSettings();
+    QJsonObject SettingsJson() const;
 
     const CliOptions& options_;
     std::FILE* err_;
@@ -94,6 +97,47 @@ void HeadlessRun::Print(const QString& text) {
     std::fprintf(err_, "%s\n", text.toUtf8().constData());
     std::fflush(err_);
     logFile_.Write(text);
+}
+
+void HeadlessRun::WarnAboutSettings() {
+    const CpuInfo cpu = CpuInfoFor(windowOption_.fCPUType, windowOption_.fROMSize);
+    const uint32_t areaBytes = cpu.UserAreaEnd - cpu.UserAreaStart + 1;
+    const QString listed = RomSizeName(windowOption_.fROMSize);
+    // Entries of the list without a user area of their own take the 64K one.
+    if (listed.endsWith(QLatin1Char('K')) && listed.chopped(1).toUInt() * 1024u != areaBytes) {
+        Print(QStringLiteral("nvq-hx08-update: warning: the ROM size %1 has no user area of its "
+                             "own; the update uses %2 bytes from 0x%3")
+                  .arg(listed)
+                  .arg(areaBytes)
+                  .arg(cpu.UserAreaStart, 8, 16, QLatin1Char('0')));
+    }
+    if (windowOption_.fCPUType == kCpuRX231 && (windowOption_.freq != OPTION_DATA{}.freq ||
+                                                windowOption_.teibai1 != OPTION_DATA{}.teibai1 ||
+                                                windowOption_.teibai2 != OPTION_DATA{}.teibai2)) {
+        Print(
+            QStringLiteral("nvq-hx08-update: warning: the RX231 runs its boot program on its "
+                           "own oscillator: it is sent frequency 0 and the ratios 2 and 1, "
+                           "whatever --freq, --ratio1 and --ratio2 say"));
+    }
+}
+
+QJsonObject HeadlessRun::SettingsJson() const {
+    QJsonObject settings;
+    settings[QStringLiteral("cpu")] = CpuName(windowOption_.fCPUType);
+    settings[QStringLiteral("romSize")] = RomSizeName(windowOption_.fROMSize);
+    settings[QStringLiteral("bootRate")] = windowOption_.BPSspeed;
+    // The float as it was typed (13.56, not 13.5600004196167).
+    settings[QStringLiteral("freq")] =
+        QString::number(static_cast<double>(windowOption_.freq), 'g', 7).toDouble();
+    settings[QStringLiteral("ratio1")] = windowOption_.teibai1;
+    settings[QStringLiteral("ratio2")] = windowOption_.teibai2;
+    settings[QStringLiteral("rwRate")] = windowOption_.BaudRate;
+    settings[QStringLiteral("resetWaitMs")] = settings_.ResWaitTime;
+    settings[QStringLiteral("init")] = settings_.fInit != 0;
+    settings[QStringLiteral("initScanMode")] = settings_.fInitScanMode != 0;
+    settings[QStringLiteral("parity")] = ParityName(windowOption_.ParityBits);
+    settings[QStringLiteral("flow")] = FlowName(windowOption_.FlowCont);
+    return settings;
 }
 
 bool HeadlessRun::OpenOutputs() {
@@ -299,6 +343,10 @@ int HeadlessRun::Run() {
     settings_ = options_.main;
     cont_ = std::make_unique<TFlashWrRXCont>(nullptr, memo_.get(), windowOption_, codes);
     ApplyDisplayFlags(options_, cont_->log);
+    for (const QString& line : EffectiveSettingsLines(windowOption_, settings_))
+        cont_->AddLog(line, 0);
+    WarnAboutSettings();
+    report_.settings = SettingsJson();
 
     TerminalView::PortChoice choice;
     choice.autoCheck = options_.autoCheck;

@@ -82,6 +82,7 @@ QJsonObject RunReport::ToJson() const {
     object[QStringLiteral("romVersionBefore")] = TextOrNull(romVersionBefore);
     object[QStringLiteral("romVersionAfter")] = TextOrNull(romVersionAfter);
     object[QStringLiteral("model")] = TextOrNull(model);
+    object[QStringLiteral("settings")] = settings;
     if (mode == QLatin1String("info")) {
         QJsonObject inquiries;
         inquiries[QStringLiteral("asked")] = inquiriesAsked;

@@ -55,7 +55,8 @@ struct RunReport {
     int inquiriesAsked = 0;
     int inquiriesAnswered = 0;
 
-    QString detail;  // the English reason or advice of the summary line
+    QJsonObject settings;  // the effective settings of the run
+    QString detail;        // the English reason or advice of the summary line
 
     static QString ResultName(Result result);
     // "none", "id-check", "erase", "write", "verify".

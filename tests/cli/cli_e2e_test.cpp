@@ -12,7 +12,7 @@
 namespace {
 
 // Runs that are not about the reset wait use a short one.
-const QStringList kFast = {};
+const QStringList kFast = {"--reset-wait", "100"};
 
 const QString kProgramModeFrame = QStringLiteral("02 00 4E 0A 9B");
 
@@ -291,6 +291,19 @@ TEST_F(CliTest, UsageErrorsSendNothing) {
         {{"--rewrite", "--auto-check"}, "--rewrite"},
         {{"--cpu", "rx999", "COM7"}, "--cpu"},
         {{"--info", "--image", "x.mot", "COM7"}, "--info"},
+        // Settings: a value the setting cannot take, or a field of the boot
+        // program cannot carry.
+        {{"--rom-size", "300K", "COM7"}, "--rom-size 300K"},
+        {{"--rom-size", "384K", "COM7"}, "--rom-size 384K needs --image"},
+        {{"--boot-rate", "115201", "COM7"}, "--boot-rate 115201"},
+        {{"--boot-rate", "6553600", "COM7"}, "--boot-rate 6553600"},
+        {{"--freq", "655.36", "COM7"}, "--freq 655.36"},
+        {{"--freq", "0", "COM7"}, "--freq 0"},
+        {{"--ratio1", "256", "COM7"}, "--ratio1 256"},
+        {{"--rw-rate", "14400", "--rewrite", "COM7"}, "--rw-rate 14400"},
+        {{"--reset-wait", "-1", "COM7"}, "--reset-wait"},
+        {{"--parity", "odd2", "COM7"}, "--parity odd2"},
+        {{"--flow", "rts", "COM7"}, "--flow rts"},
     };
     for (const Row& row : rows) {
         const CliResult r = Run(row.arguments);
@@ -478,6 +491,102 @@ TEST_F(CliTest, ASecondSignalEndsAtOnce) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 5) << r.Describe();
     EXPECT_TRUE(r.err.contains("a second signal: stopped at once")) << r.err.toStdString();
+}
+
+// An RX630 built with 384 KiB of flash: the S-record image of its whole
+// user area (from 0xFFFA0000) loads and is written whole at the boot rate
+// asked for, to the image's CRC over 0xFFFA0000..0xFFFFBFFF.
+TEST_F(CliTest, SettingsReachTheDeviceRomSizeAndBootRate) {
+    if (QString(NVQ_SREC_CAT).endsWith("-NOTFOUND")) GTEST_SKIP() << "needs srec_cat";
+    constexpr uint32_t kStart = 0xFFFA0000u;
+    constexpr uint32_t kWritten = 0x5C000u;  // up to 0xFFFFBFFF
+    QByteArray raw(0x60000, '\xFF');
+    for (uint32_t i = 0; i < kWritten; ++i) raw[i] = static_cast<char>((i * 13 + i / 4096) & 0xFF);
+    const QByteArray what = "@(#)NVQ-HX08 V03.84.00";
+    raw.replace(0x100, what.size(), what);
+    const QString bin = dir.filePath("fw384.bin");
+    const QString mot = dir.filePath("fw384.mot");
+    WriteFile(bin, raw);
+    ASSERT_EQ(QProcess::execute(NVQ_SREC_CAT, {bin, "-binary", "-offset", "0xFFFA0000", "-o", mot,
+                                               "-Motorola", "-address-length=4"}),
+              0);
+    const uint16_t imageCrc = nvqsim::crc16X25(std::span(
+        reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(kWritten)));
+
+    nvqsim::SimulatorOptions options;
+    options.flavour = nvqsim::Flavour::Rx630;
+    options.romSize = 384 * 1024;
+    StartDevice(options);
+    const CliResult r = Run(QStringList{"--cpu", "rx630", "--rom-size", "384K", "--image", mot,
+                                        "--boot-rate", "115200", "--json", "-", "--debug", "COM7"} +
+                            kFast);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_EQ(DeviceCrc(kStart, kWritten), imageCrc);
+    const QJsonObject json = r.Json();
+    EXPECT_EQ(json["image"].toObject()["crc"].toString(), Hex4(imageCrc));
+    EXPECT_EQ(json["romVersionAfter"].toString(), "V03.84.00");
+    EXPECT_EQ(json["settings"].toObject()["romSize"].toString(), "384K");
+    EXPECT_TRUE(
+        r.err.contains("Settings: CPU RX630, ROM 384K (user area 0xFFFA0000-0xFFFFFFFF), "
+                       "boot rate 115200 bit/s"))
+        << r.err.toStdString();
+
+    // The device heard the new rate: after the new-bit-rate command every
+    // boot frame came at 115,200 bit/s.
+    const std::vector<nvqsim::TraceEntry> trace = sim->trace();
+    bool afterNewRate = false;
+    int framesAtNewRate = 0;
+    for (const auto& e : trace) {
+        if (e.direction != nvqsim::TraceDirection::FromHost || e.program != nvqsim::Protocol::Boot)
+            continue;
+        if (e.text.rfind("3F 07 04 80", 0) == 0) {
+            EXPECT_EQ(e.bitRate, 19200u);
+            afterNewRate = true;
+            continue;
+        }
+        if (afterNewRate) {
+            EXPECT_EQ(e.bitRate, 115200u) << e.text;
+            ++framesAtNewRate;
+        }
+    }
+    EXPECT_TRUE(afterNewRate) << "no new-bit-rate command for 115,200 bit/s";
+    EXPECT_GT(framesAtNewRate, 100);
+}
+
+// --reset-wait is the wait after the program-mode command (before the
+// matching) and after the boot exit (before the ROM version).
+TEST_F(CliTest, ResetWaitSetsTheWaitsAroundTheBootProgram) {
+    StartDevice();
+    // Seconds from the program-mode frame to the first matching byte, and
+    // from the boot exit to the ROM version frame, in the run just made.
+    size_t runStart = 0;
+    const auto gaps = [this, &runStart] {
+        double programMode = -1;
+        double firstMatch = -1;
+        double bootExit = -1;
+        double romVersion = -1;
+        const std::vector<nvqsim::TraceEntry> trace = sim->trace();
+        for (size_t i = runStart; i < trace.size(); ++i) {
+            const nvqsim::TraceEntry& e = trace[i];
+            if (e.direction == nvqsim::TraceDirection::FromHost) {
+                if (e.text.rfind("02 00 4E 0A 9B", 0) == 0) programMode = e.seconds;
+                if (programMode >= 0 && firstMatch < 0 && e.text == "00") firstMatch = e.seconds;
+                if (e.text == "9D") bootExit = e.seconds;
+                if (bootExit >= 0 && romVersion < 0 && e.text.rfind("02 00 4F 02 90", 0) == 0)
+                    romVersion = e.seconds;
+            }
+        }
+        return std::pair{firstMatch - programMode, romVersion - bootExit};
+    };
+    ASSERT_EQ(Run({"--reset-wait", "0", "COM7"}).exitCode, 0);
+    const auto [shortMatch, shortExit] = gaps();
+    runStart = sim->trace().size();
+    ASSERT_EQ(Run({"--reset-wait", "800", "COM7"}).exitCode, 0);
+    const auto [longMatch, longExit] = gaps();
+    EXPECT_GE(longMatch, 0.8);
+    EXPECT_GE(longExit, 0.8);
+    EXPECT_GE(longMatch - shortMatch, 0.7) << shortMatch << " " << longMatch;
+    EXPECT_GE(longExit - shortExit, 0.7) << shortExit << " " << longExit;
 }
 
 }  // namespace

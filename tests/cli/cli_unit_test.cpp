@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
+#include "bootproto/BootConnection.h"
 #include "cli/CliOptions.h"
 #include "cli/PortArgument.h"
 #include "cli/PortList.h"
 #include "cli/ProgressBar.h"
+#include "cli/SettingOptions.h"
 
 namespace {
 
@@ -74,6 +77,103 @@ TEST(CliOptions, UsageErrorsNameTheArgument) {
         EXPECT_TRUE(error.contains(QLatin1String(row.named)))
             << row.arguments.join(' ').toStdString() << ": " << error.toStdString();
     }
+}
+
+// Every setting takes what its field holds and nothing else; a value is
+// refused rather than wrapped, truncated into another or replaced.
+TEST(SettingOptions, ValuesAndTheirFields) {
+    struct Row {
+        const char* name;
+        const char* value;
+        bool accepted;
+        std::function<bool(const OPTION_DATA&, const MainSettings&)> check;
+    };
+    using O = const OPTION_DATA&;
+    using M = const MainSettings&;
+    const Row rows[] = {
+        {"rom-size", "384K", true, [](O o, M) { return o.fROMSize == 13; }},
+        {"rom-size", "1.5m", true, [](O o, M) { return o.fROMSize == 17; }},
+        {"rom-size", "4K", true, [](O o, M) { return o.fROMSize == 0; }},
+        {"rom-size", "300K", false, nullptr},
+        {"rom-size", "393216", false, nullptr},
+        {"boot-rate", "115200", true, [](O o, M) { return o.BPSspeed == 115200; }},
+        {"boot-rate", "6553500", true, [](O o, M) { return o.BPSspeed == 6553500; }},
+        {"boot-rate", "100", true, [](O o, M) { return o.BPSspeed == 100; }},
+        {"boot-rate", "6553600", false, nullptr},
+        {"boot-rate", "115201", false, nullptr},
+        {"boot-rate", "0", false, nullptr},
+        {"boot-rate", "-57600", false, nullptr},
+        {"boot-rate", "57600bps", false, nullptr},
+        {"freq", "12.288", true,
+         [](O o, M) { return BootConnection::FreqTimes100(o.freq) == 1228; }},
+        // The field gets the float truncated, as the window sends it: 655.35
+        // is 655.34998 as a float, 0.02 is 0.0199999.
+        {"freq", "655.35", true,
+         [](O o, M) { return BootConnection::FreqTimes100(o.freq) == 65534; }},
+        {"freq", "0.02", true, [](O o, M) { return BootConnection::FreqTimes100(o.freq) == 1; }},
+        {"freq", "0.05", true, [](O o, M) { return BootConnection::FreqTimes100(o.freq) == 5; }},
+        {"freq", "0.01", false, nullptr},
+        {"freq", "655.36", false, nullptr},
+        {"freq", "0.009", false, nullptr},
+        {"freq", "0", false, nullptr},
+        {"freq", "nan", false, nullptr},
+        {"freq", "1e3", false, nullptr},
+        {"ratio1", "8", true, [](O o, M) { return o.teibai1 == 8; }},
+        {"ratio2", "255", true, [](O o, M) { return o.teibai2 == 255; }},
+        {"ratio1", "256", false, nullptr},
+        {"ratio2", "0", false, nullptr},
+        {"rw-rate", "115200", true, [](O o, M) { return o.BaudRate == 115200; }},
+        {"rw-rate", "14400", false, nullptr},
+        {"reset-wait", "0", true, [](O, M m) { return m.ResWaitTime == 0; }},
+        {"reset-wait", "60000", true, [](O, M m) { return m.ResWaitTime == 60000; }},
+        {"reset-wait", "60001", false, nullptr},
+        {"reset-wait", "1s", false, nullptr},
+        {"parity", "EVEN", true, [](O o, M) { return o.ParityBits == 2; }},
+        {"parity", "space", true, [](O o, M) { return o.ParityBits == 4; }},
+        {"parity", "2", false, nullptr},
+        {"flow", "hardware", true, [](O o, M) { return o.FlowCont == 1; }},
+        {"flow", "software", true, [](O o, M) { return o.FlowCont == 2; }},
+        {"flow", "xon", false, nullptr},
+    };
+    for (const Row& row : rows) {
+        OPTION_DATA option;
+        MainSettings main;
+        QString error;
+        const bool ok = ApplySetting(row.name, row.value, option, main, &error);
+        EXPECT_EQ(ok, row.accepted) << row.name << " " << row.value;
+        if (ok) {
+            EXPECT_TRUE(row.check(option, main)) << row.name << " " << row.value;
+        } else {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("--%1 %2: ").arg(row.name, row.value)))
+                << error.toStdString();
+            EXPECT_EQ(option.BPSspeed, OPTION_DATA{}.BPSspeed) << "changed on a refusal";
+        }
+    }
+}
+
+TEST(SettingOptions, InitFlagsAndTheCarriedImagesRomSize) {
+    QString error;
+    const auto scan = Parse({"--init-scan-mode", "COM7"}, &error);
+    ASSERT_TRUE(scan) << error.toStdString();
+    EXPECT_EQ(scan->main.fInit, 1);
+    EXPECT_EQ(scan->main.fInitScanMode, 1);
+    // The carried firmware fits a 256K user area only.
+    EXPECT_FALSE(Parse({"--rom-size", "384K", "COM7"}, &error));
+    EXPECT_TRUE(error.contains("--image")) << error.toStdString();
+    EXPECT_TRUE(Parse({"--rom-size", "384K", "--image", "fw.mot", "COM7"}, &error));
+    EXPECT_TRUE(Parse({"--rom-size", "384K", "--info", "COM7"}, &error));
+    EXPECT_FALSE(Parse({"--list-ports", "--boot-rate", "115200"}, &error));
+    const QStringList lines =
+        EffectiveSettingsLines(Parse({"--cpu", "rx63t", "--rom-size", "1M", "--image", "a.mot",
+                                      "--reset-wait", "250", "--parity", "odd", "COM7"},
+                                     &error)
+                                   ->option,
+                               MainSettings{250, 0, 0});
+    EXPECT_EQ(lines,
+              QStringList({"Settings: CPU RX63T, ROM 1M (user area 0xFFF00000-0xFFFFFFFF), "
+                           "boot rate 57600 bit/s, input 13.56 MHz (sent as 1356), ratios 4 and 2",
+                           "Settings: R/W rate 57600 bit/s, parity odd, flow none, reset "
+                           "wait 250 ms, factory init off"}));
 }
 
 // What PORT may be; "tty7" is a device in /dev, never COM7.
