@@ -18,6 +18,7 @@
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
 #include "resources/Resources.h"
+#include "update/IdentifyRun.h"
 #include "update/UpdateRun.h"
 
 namespace {
@@ -64,6 +65,8 @@ class HeadlessRun {
     int FinishInterrupted();
     int FinishRun(const UpdateRun& run, bool ok);
     int FinishDetection(int found);
+    int Identify();
+    int FinishIdentify(const IdentifyRun& run, bool ok);
     int FinishPortNotOpened();
     void Print(const QString& text);
     void WarnAboutSettings();
@@ -211,6 +214,14 @@ int HeadlessRun::FinishInterrupted() {
                                      "mode: the R/W was not changed")
                           .arg(name));
     }
+    if (report_.mode == QLatin1String("info")) {
+        return Finish(Result::Interrupted, kExitInterrupted,
+                      QStringLiteral("interrupted by %1 during %2: the exchange under way was "
+                                     "finished and nothing more was sent. Nothing was erased or "
+                                     "written; the R/W may sit in its boot program: switch it off "
+                                     "and on")
+                          .arg(name, report_.step));
+    }
     report_.needsRewrite = true;
     return Finish(
         Result::Interrupted, kExitInterrupted,
@@ -320,6 +331,45 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     return Finish(Result::Failed, kExitFailed, what + QStringLiteral("; ") + advice);
 }
 
+int HeadlessRun::Identify() {
+    Print(QStringLiteral("nvq-hx08-update: identifying %1: nothing is erased or written")
+              .arg(report_.PortLabel()));
+    phase_ = Phase::Run;
+    IdentifyRun run(*cont_, *windowLog_, cont_->Option, settings_);
+    const bool ok = run.Run();
+    return FinishIdentify(run, ok);
+}
+
+int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
+    report_.step = run.currentStep();
+    report_.programModeSent = run.programModeSent();
+    report_.inquiriesAsked = run.inquiriesAsked();
+    report_.inquiriesAnswered = run.inquiriesAnswered();
+    if (run.firmwareAnswered()) report_.romVersionAfter = cont_->rw.RomVersionText();
+    if (run.interrupted() || (!ok && interrupted_)) return FinishInterrupted();
+    if (ok) return Finish(Result::Ok, kExitOk, QString());
+    if (!run.programModeSent()) return FinishPortNotOpened();
+
+    // What state the R/W was left in, and what to do.
+    QStringList what;
+    if (!run.connected()) {
+        what << QStringLiteral("the boot program did not connect (書込設定 : NG)");
+    } else if (run.inquiriesAnswered() < run.inquiriesAsked()) {
+        what << QStringLiteral("%1 of %2 inquiries were not answered")
+                    .arg(run.inquiriesAsked() - run.inquiriesAnswered())
+                    .arg(run.inquiriesAsked());
+    }
+    if (run.connected() && !run.idChecked())
+        what << QStringLiteral("the ID check failed, so the boot exit could not be sent");
+    what << (run.firmwareAnswered()
+                 ? QStringLiteral("the R/W's firmware answers again (%1)")
+                       .arg(report_.romVersionAfter)
+                 : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
+    return Finish(
+        Result::Failed, kExitFailed,
+        what.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was erased or written"));
+}
+
 int HeadlessRun::Run() {
     report_.start = QDateTime::currentDateTime();
     report_.mode =
@@ -373,6 +423,10 @@ int HeadlessRun::Run() {
         view_->ReportOpenFailure(port, reason);
     });
 
+    if (options_.mode == CliOptions::Mode::Info) {
+        report_.imageSource.clear();
+        return Update();
+    }
     if (!LoadImage())
         return Finish(Result::ImageRefused, kExitImageRefused,
                       QStringLiteral("the image file was refused; nothing was sent"));
@@ -398,6 +452,8 @@ int HeadlessRun::Update() {
         report_.model = cont_->rw.ModelNameText();
     }
     if (cont_->RWReady != 1) return FinishDetection(found);
+
+    if (options_.mode == CliOptions::Mode::Info) return Identify();
 
     const QString image = report_.imageSource == QLatin1String("file")
                               ? QStringLiteral("image %1").arg(report_.imagePath)

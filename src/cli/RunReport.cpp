@@ -78,7 +78,9 @@ QJsonObject RunReport::ToJson() const {
     object[QStringLiteral("step")] = TextOrNull(step);
     object[QStringLiteral("programModeSent")] = programModeSent;
     object[QStringLiteral("needsRewrite")] = needsRewrite;
-    object[QStringLiteral("image")] = image;
+    // --info writes no image.
+    object[QStringLiteral("image")] =
+        imageSource.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(image);
     object[QStringLiteral("romVersionBefore")] = TextOrNull(romVersionBefore);
     object[QStringLiteral("romVersionAfter")] = TextOrNull(romVersionAfter);
     object[QStringLiteral("model")] = TextOrNull(model);

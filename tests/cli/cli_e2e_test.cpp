@@ -589,4 +589,75 @@ TEST_F(CliTest, ResetWaitSetsTheWaitsAroundTheBootProgram) {
     EXPECT_GE(longExit - shortExit, 0.7) << shortExit << " " << longExit;
 }
 
+struct InfoRow {
+    const char* name;
+    nvqsim::Flavour flavour;
+    const char* cpu;
+    bool flashHoldsTheImage;
+    const char* product;
+};
+void PrintTo(const InfoRow& row, std::ostream* os) { *os << row.name; }
+
+class CliInfoTest : public CliFixture, public ::testing::WithParamInterface<InfoRow> {};
+
+// --info: the boot program's inquiries decoded, nothing erased or written,
+// the R/W back in its own firmware.
+TEST_P(CliInfoTest, IdentifiesTheBootProgramAndLeavesTheFlashAsItWas) {
+    const InfoRow& row = GetParam();
+    nvqsim::SimulatorOptions options;
+    options.flavour = row.flavour;
+    if (row.flashHoldsTheImage) {
+        options.initialFlash = nvqsim::InitialFlash::ImageFile;
+        options.imagePath = NVQ_DEMO_IMAGE;
+    }
+    StartDevice(options);
+    const std::vector<uint8_t> before = sim->readFlash(0xFFFC0000u, 0x40000);
+    const std::string version = sim->firmwareVersion();
+
+    const CliResult r = Run(QStringList{"--info", "--cpu", row.cpu, "--json", "-", "COM7"} + kFast);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    // The decoded lines, always (no --debug); the log is on stderr with --json -.
+    const QStringList log = r.err.split('\n');
+    for (const char* line : {"OK: サポートデバイス問い合わせ ", "デバイス数: 1", "書込設定   : OK",
+                             "OK: ブートプログラムステータス問い合わせ", "ID照合     : OK"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << r.err.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("品名: ") + row.product));
+    EXPECT_EQ(log.count("ROM Version : " + QString::fromStdString(version)), 2)
+        << "found, then answering again after the boot exit";
+
+    EXPECT_EQ(sim->readFlash(0xFFFC0000u, 0x40000), before) << "the flash changed";
+    EXPECT_EQ(FramesFromHost("48"), 0) << "an erasure was selected";
+    EXPECT_EQ(FramesFromHost("9D"), 1);
+    EXPECT_EQ(sim->mode(), nvqsim::DeviceMode::RwFirmware);
+    const QJsonObject json = r.Json();
+    EXPECT_EQ(json["mode"].toString(), "info");
+    EXPECT_EQ(json["result"].toString(), "ok");
+    EXPECT_TRUE(json["image"].isNull());
+    EXPECT_EQ(json["inquiries"].toObject()["answered"].toInt(), 11);
+    EXPECT_EQ(json["romVersionAfter"].toString(), QString::fromStdString(version));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flavours, CliInfoTest,
+    ::testing::Values(InfoRow{"rx231_holding_the_image", nvqsim::Flavour::Rx231, "rx231", true,
+                              "RX231"},
+                      InfoRow{"rx630", nvqsim::Flavour::Rx630, "rx630", false, "RX630"}),
+    [](const ::testing::TestParamInfo<InfoRow>& info) { return std::string(info.param.name); });
+
+// An inquiry that goes unanswered: status 1, and stderr says in which state
+// the R/W was left.
+TEST_F(CliTest, InfoWithAnUnansweredInquiryExitsOne) {
+    nvqsim::SimulatorOptions options;
+    options.faults.push_back(nvqsim::FaultRule::parse("boot:23:silence"));
+    StartDevice(options);
+    const CliResult r = Run(QStringList{"--info", "COM7"} + kFast);
+    EXPECT_EQ(r.exitCode, 1) << r.Describe();
+    EXPECT_TRUE(r.outLines.contains("NG: 動作周波数問い合わせ"));
+    EXPECT_TRUE(
+        r.err.contains("1 of 11 inquiries were not answered; the R/W's firmware answers "
+                       "again (V01.05.00). Nothing was erased or written"))
+        << r.err.toStdString();
+    EXPECT_EQ(sim->mode(), nvqsim::DeviceMode::RwFirmware);
+}
+
 }  // namespace
