@@ -69,10 +69,14 @@ const QString kEpilogue = QStringLiteral(
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help = parser.addHelpOption();
-    QCommandLineOption version = parser.addVersionOption();
+    // Not addHelpOption: its --help-all lists Qt's own options, which this
+    // program does not take.
+    QCommandLineOption help{{"h", "help"}, "Show this help."};
+    QCommandLineOption version{{"v", "version"}, "Show the program's name and version."};
 
     Parser() {
+        parser.addOption(help);
+        parser.addOption(version);
         parser.setApplicationDescription(kDescription);
         parser.addPositionalArgument(QStringLiteral("PORT"), kPortHelp, QStringLiteral("[PORT]"));
         const auto add = [this](const QStringList& names, const QString& text,

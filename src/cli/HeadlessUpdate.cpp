@@ -444,9 +444,13 @@ int HeadlessRun::Update() {
     if (options_.rewrite && !cont_->link.IsOpen()) return FinishPortNotOpened();
     detection.FinishRWDetection(found);
     if (interrupted_) return FinishInterrupted();
-    const ComMapEntry& port = cont_->link.settings().port;
-    report_.comName = port.name();
-    report_.devicePath = port.devicePath;
+    // The port the R/W was found on (a search may find it on another than
+    // the one named); after a search that found nothing, the one named.
+    if (found == 1 || options_.rewrite) {
+        const ComMapEntry& port = cont_->link.settings().port;
+        report_.comName = port.name();
+        report_.devicePath = port.devicePath;
+    }
     if (found == 1) {
         report_.romVersionBefore = cont_->rw.RomVersionText();
         report_.model = cont_->rw.ModelNameText();
