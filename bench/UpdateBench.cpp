@@ -72,6 +72,7 @@ struct Rig {
         qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim.slavePath()));
         option.Port = 7;
         option.BPSspeed = workingRate;
+        option.fCPUType = simOptions.flavour == nvqsim::Flavour::Rx231 ? kCpuRX231 : kCpuRX630;
         cont = std::make_unique<TFlashWrRXCont>(nullptr, &memo, option, AccessCodes::Demo(), line);
         cont->image.LoadEmbedded(LoadResource(kHexData1));
         cont->RWReady = 1;
@@ -150,9 +151,10 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-PacedFigures RunPaced(int32_t workingRate) {
+PacedFigures RunPaced(int32_t workingRate, nvqsim::Flavour flavour = nvqsim::Flavour::Rx231) {
     nvqsim::SimulatorOptions options;
     options.pacing = true;
+    options.flavour = flavour;
     Rig rig(options, workingRate);
     TFlashWrRXCont& cont = *rig.cont;
     NoMemo& memo = rig.memo;
@@ -201,14 +203,24 @@ int main(int argc, char** argv) {
             g_seconds[1] / g_seconds[0], g_seconds[1], g_seconds[0]);
     }
     if (qEnvironmentVariableIsSet("NVQ_BENCH_NO_PACED")) return 0;
-    std::printf("\npaced device (nvq-sim --pace), demo image, RX231:\n");
-    for (const int32_t rate : {57600, 115200}) {
-        const PacedFigures f = RunPaced(rate);
-        std::printf(
-            "  %6d bit/s: %s, wall %.2f s, floor %.2f s, wall/floor %.3f, tool CPU %.2f s = %.1f "
-            "%% of wall\n",
-            rate, f.ok ? "OK" : "NG", f.wallSeconds, f.floorSeconds, f.wallSeconds / f.floorSeconds,
-            f.cpuSeconds, 100.0 * f.cpuSeconds / f.wallSeconds);
+    // The whole update at the default working rate and at --boot-rate
+    // 115200, per flavour: how much of a run a faster boot rate saves.
+    std::printf("\npaced device (nvq-sim --pace), demo image, reset wait 1000 ms:\n");
+    for (const nvqsim::Flavour flavour : {nvqsim::Flavour::Rx231, nvqsim::Flavour::Rx630}) {
+        double wall[2] = {0, 0};
+        int i = 0;
+        for (const int32_t rate : {57600, 115200}) {
+            const PacedFigures f = RunPaced(rate, flavour);
+            wall[i++] = f.wallSeconds;
+            std::printf(
+                "  %s %6d bit/s: %s, wall %.2f s, floor %.2f s, wall/floor %.3f, tool CPU %.2f s "
+                "= %.1f %% of wall\n",
+                nvqsim::flavourName(flavour), rate, f.ok ? "OK" : "NG", f.wallSeconds,
+                f.floorSeconds, f.wallSeconds / f.floorSeconds, f.cpuSeconds,
+                100.0 * f.cpuSeconds / f.wallSeconds);
+        }
+        std::printf("  %s: --boot-rate 115200 takes %.2f of the time at 57600 (%.2f s vs %.2f s)\n",
+                    nvqsim::flavourName(flavour), wall[1] / wall[0], wall[1], wall[0]);
     }
     return 0;
 }

@@ -569,7 +569,8 @@ BootReply BootProgram::lockBit(std::span<const std::uint8_t> frame) {
 }
 
 BootReply BootProgram::crc() {
-    const std::vector<std::uint8_t> range = flash_.read(kCrcRange.first, kCrcRange.size());
+    const std::vector<std::uint8_t> range =
+        flash_.read(profile_.crcRange.first, profile_.crcRange.size());
     const std::uint16_t value = crc16X25(range);
     lastError_ = kNoError;
     return {{kCrc, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)},

@@ -1,5 +1,8 @@
 #include "sim/CommandLine.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
 #include <charconv>
 #include <optional>
 #include <stdexcept>
@@ -46,8 +49,13 @@ std::string CommandLine::usage() {
            "  --id-protect          the boot program asks for an ID code\n"
            "  --rw-silent           the R/W firmware never answers: the boot program runs\n"
            "                        from power-on\n"
+           "  --rom-size SIZE       the user area's size as the tool's ROM size list gives\n"
+           "                        it (256K, 384K, 1M): the flash, the user area inquiry\n"
+           "                        and the CRC range (default: RX231 256K, RX63x 512K with\n"
+           "                        the CRC over 0xFFFC0000..0xFFFFBFFF)\n"
            "  --blank-flash         start with an erased flash\n"
-           "  --image FILE          start with a raw 262,144-byte image at 0xFFFC0000\n"
+           "  --image FILE          start with a raw image: 262,144 bytes at 0xFFFC0000, or\n"
+           "                        the whole user area\n"
            "  --pace                answer after the wire time and the device's own times\n"
            "  --trace FILE          write the frame trace to FILE ('-' for stderr)\n"
            "  --fault RULE          inject a fault, repeatable; RULE is\n"
@@ -69,102 +77,99 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     }
     SimulatorOptions& o = cl.options;
 
-    for (int i = 1; i < argc && cl.error.empty(); ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        bool hasValue = false;
-        if (const std::size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string_view::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasValue = true;
-        }
-        const auto takeValue = [&]() -> std::string_view {
-            if (hasValue) return value;
-            if (i + 1 >= argc) {
-                cl.error = std::string(arg) + " needs a value";
-                return {};
-            }
-            return argv[++i];
-        };
-        const auto number = [&](unsigned long min, unsigned long max) -> unsigned long {
-            const std::string_view text = takeValue();
-            unsigned long n = 0;
-            if (cl.error.empty() && !parseUnsigned(text, min, max, n))
-                cl.error = std::string(arg) + " takes a number from " + std::to_string(min) +
-                           " to " + std::to_string(max);
-            return n;
-        };
-        const auto flag = [&]() {
-            if (hasValue) cl.error = std::string(arg) + " takes no value";
-            return true;
-        };
+    // Qt's parser for the command line only; the device itself uses no Qt.
+    QCommandLineParser parser;
+    const QCommandLineOption help({"h", "help"}, {});
+    parser.addOption(help);
+    const auto valued = [&parser](QStringList names) {
+        parser.addOption(QCommandLineOption(names, {}, QStringLiteral("value")));
+    };
+    const auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
+    for (const char* name :
+         {"com", "rw-rate", "match-count", "model", "rom-version", "rom-size", "power", "ref-power",
+          "prog-code", "id-code1", "id-code2", "id-test-code", "image", "trace", "fault"})
+        valued({QString::fromLatin1(name)});
+    valued({"flavour", "flavor"});
+    for (const char* name : {"id-protect", "rw-silent", "blank-flash", "pace", "quiet"})
+        flag({QString::fromLatin1(name)});
 
-        if (arg == "--help" || arg == "-h") {
-            cl.help = true;
-        } else if (arg == "--com") {
-            o.comNumber = static_cast<int>(number(1, 255));
-        } else if (arg == "--flavour" || arg == "--flavor") {
-            const std::string_view text = takeValue();
-            if (const auto f = parseFlavour(text)) {
-                o.flavour = *f;
-            } else if (cl.error.empty()) {
-                cl.error = "--flavour takes rx231, rx630, rx63t or rx63x";
-            }
-        } else if (arg == "--rw-rate") {
-            o.rwBitRate = static_cast<std::uint32_t>(number(300, 4000000));
-        } else if (arg == "--match-count") {
-            o.matchCount = static_cast<int>(number(1, 30));
-        } else if (arg == "--model") {
-            o.modelName = takeValue();
-        } else if (arg == "--rom-version") {
-            o.defaultVersion = takeValue();
-        } else if (arg == "--power") {
-            o.power = static_cast<std::uint16_t>(number(0, 65535));
-        } else if (arg == "--ref-power") {
-            o.refPower = static_cast<std::uint16_t>(number(0, 65535));
-        } else if (arg == "--prog-code") {
-            o.codes.progModeCode = takeValue();
-        } else if (arg == "--id-code1") {
-            o.codes.idCode1 = takeValue();
-        } else if (arg == "--id-code2") {
-            o.codes.idCode2 = takeValue();
-        } else if (arg == "--id-test-code") {
-            const std::string_view text = takeValue();
-            if (const auto code = idTestCodeFromHex(text)) {
-                o.codes.idTestCode = *code;
-            } else if (cl.error.empty()) {
-                cl.error = "--id-test-code takes two hex digits";
-            }
-        } else if (arg == "--id-protect") {
-            o.idProtection = flag();
-        } else if (arg == "--rw-silent") {
-            o.rwSilent = flag();
-        } else if (arg == "--blank-flash") {
-            if (flag()) o.initialFlash = InitialFlash::Blank;
-        } else if (arg == "--image") {
-            o.imagePath = takeValue();
-            o.initialFlash = InitialFlash::ImageFile;
-        } else if (arg == "--pace") {
-            o.pacing = flag();
-        } else if (arg == "--trace") {
-            o.tracePath = takeValue();
-        } else if (arg == "--fault") {
-            const std::string_view text = takeValue();
-            if (cl.error.empty()) {
-                try {
-                    o.faults.push_back(FaultRule::parse(text));
-                } catch (const std::invalid_argument& e) {
-                    cl.error = e.what();
-                }
-            }
-        } else if (arg == "--quiet") {
-            cl.quiet = flag();
-        } else {
-            cl.error = "unknown option " + std::string(arg);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.isEmpty()) arguments << QStringLiteral("nvq-sim");
+    if (!parser.parse(arguments)) {
+        cl.error = parser.errorText().toStdString();
+        return cl;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        cl.error = "unexpected argument " + parser.positionalArguments().front().toStdString();
+        return cl;
+    }
+    if (parser.isSet(help)) {
+        cl.help = true;
+        return cl;
+    }
+
+    const auto isSet = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
+    const auto text = [&parser](const char* name) {
+        return parser.value(QLatin1String(name)).toStdString();
+    };
+    const auto number = [&](const char* name, unsigned long min, unsigned long max) {
+        unsigned long n = 0;
+        if (cl.error.empty() && !parseUnsigned(text(name), min, max, n))
+            cl.error = std::string("--") + name + " takes a number from " + std::to_string(min) +
+                       " to " + std::to_string(max);
+        return n;
+    };
+
+    if (isSet("com")) o.comNumber = static_cast<int>(number("com", 1, 255));
+    if (isSet("flavour")) {
+        if (const auto f = parseFlavour(text("flavour"))) {
+            o.flavour = *f;
+        } else if (cl.error.empty()) {
+            cl.error = "--flavour takes rx231, rx630, rx63t or rx63x";
         }
     }
-    if (cl.error.empty() && !cl.help) {
+    if (isSet("rw-rate")) o.rwBitRate = static_cast<std::uint32_t>(number("rw-rate", 300, 4000000));
+    if (isSet("match-count")) o.matchCount = static_cast<int>(number("match-count", 1, 30));
+    if (isSet("model")) o.modelName = text("model");
+    if (isSet("rom-version")) o.defaultVersion = text("rom-version");
+    if (isSet("power")) o.power = static_cast<std::uint16_t>(number("power", 0, 65535));
+    if (isSet("ref-power")) o.refPower = static_cast<std::uint16_t>(number("ref-power", 0, 65535));
+    if (isSet("rom-size")) {
+        o.romSize = parseRomSize(text("rom-size"));
+        if (o.romSize == 0 && cl.error.empty())
+            cl.error = "--rom-size takes a size such as 256K, 384K or 1M";
+    }
+    if (isSet("prog-code")) o.codes.progModeCode = text("prog-code");
+    if (isSet("id-code1")) o.codes.idCode1 = text("id-code1");
+    if (isSet("id-code2")) o.codes.idCode2 = text("id-code2");
+    if (isSet("id-test-code")) {
+        if (const auto code = idTestCodeFromHex(text("id-test-code"))) {
+            o.codes.idTestCode = *code;
+        } else if (cl.error.empty()) {
+            cl.error = "--id-test-code takes two hex digits";
+        }
+    }
+    o.idProtection = isSet("id-protect");
+    o.rwSilent = isSet("rw-silent");
+    if (isSet("blank-flash")) o.initialFlash = InitialFlash::Blank;
+    if (isSet("image")) {
+        o.imagePath = text("image");
+        o.initialFlash = InitialFlash::ImageFile;
+    }
+    o.pacing = isSet("pace");
+    if (isSet("trace")) o.tracePath = text("trace");
+    for (const QString& rule : parser.values(QStringLiteral("fault"))) {
+        if (!cl.error.empty()) break;
+        try {
+            o.faults.push_back(FaultRule::parse(rule.toStdString()));
+        } catch (const std::invalid_argument& e) {
+            cl.error = e.what();
+        }
+    }
+    cl.quiet = isSet("quiet");
+
+    if (cl.error.empty()) {
         try {
             o.validate();
         } catch (const std::invalid_argument& e) {

@@ -1,5 +1,6 @@
 #include "sim/DeviceModel.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -11,18 +12,22 @@ namespace nvqsim {
 
 namespace {
 
-std::vector<std::uint8_t> loadImageFile(const std::string& path) {
+// A raw image of 0xFFFC0000..0xFFFFFFFF, or of the whole user area.
+std::vector<std::uint8_t> loadImageFile(const std::string& path, std::uint64_t userAreaSize) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open the image file " + path);
+    const std::uint64_t limit = std::max<std::uint64_t>(kImageSize, userAreaSize);
     std::vector<std::uint8_t> image;
     image.reserve(kImageSize);
     char buffer[65536];
-    while (in && image.size() <= kImageSize) {
+    while (in && image.size() <= limit) {
         in.read(buffer, sizeof buffer);
         image.insert(image.end(), buffer, buffer + in.gcount());
     }
-    if (image.size() != kImageSize)
-        throw std::runtime_error("the image file " + path + " must hold exactly 262144 bytes");
+    if (image.size() != kImageSize && image.size() != userAreaSize)
+        throw std::runtime_error("the image file " + path + " must hold exactly 262144 bytes (" +
+                                 "0xFFFC0000 up) or " + std::to_string(userAreaSize) +
+                                 " (the user area)");
     return image;
 }
 
@@ -40,7 +45,7 @@ std::chrono::microseconds wireTime(std::size_t bytes, std::uint32_t bitRate) {
 }
 
 DeviceModel::DeviceModel(const SimulatorOptions& options)
-    : profile_(DeviceProfile::of(options.flavour)),
+    : profile_(DeviceProfile::of(options.flavour, options.romSize)),
       flash_(profile_),
       firmware_(RwFirmware::Settings{nineCharacters(options.modelName),
                                      nineCharacters(options.defaultVersion), options.power,
@@ -55,17 +60,29 @@ DeviceModel::DeviceModel(const SimulatorOptions& options)
       rwSilent_(options.rwSilent) {
     switch (options.initialFlash) {
         case InitialFlash::OldFirmware:
-            flash_.load(kImageRange.first, makeOldFirmwareImage(options.defaultVersion));
+            loadUserArea(kImageRange.first, makeOldFirmwareImage(options.defaultVersion));
             break;
-        case InitialFlash::ImageFile:
-            flash_.load(kImageRange.first, loadImageFile(options.imagePath));
+        case InitialFlash::ImageFile: {
+            const std::vector<std::uint8_t> image =
+                loadImageFile(options.imagePath, profile_.userArea.size());
+            loadUserArea(image.size() == kImageSize ? kImageRange.first : profile_.userArea.first,
+                         image);
             break;
+        }
         case InitialFlash::Blank:
             break;
     }
     for (const FaultRule& rule : options.faults) faults_.add(rule);
     trace_.writeTo(options.tracePath);
     powerCycle(Clock::now());
+}
+
+void DeviceModel::loadUserArea(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    // A user area smaller than the image holds its upper part.
+    const std::uint32_t first = std::max(address, profile_.userArea.first);
+    const std::uint64_t skip = first - address;
+    if (skip >= bytes.size()) return;
+    flash_.load(first, bytes.subspan(static_cast<std::size_t>(skip)));
 }
 
 std::uint32_t DeviceModel::listeningRate() const {

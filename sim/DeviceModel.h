@@ -93,6 +93,8 @@ class DeviceModel {
     std::chrono::microseconds pacedDelay(std::size_t requestBytes, std::uint32_t rate,
                                          std::chrono::microseconds processing,
                                          std::size_t answerBytes) const;
+    // Power-on contents: the part of the bytes that lies in the user area.
+    void loadUserArea(std::uint32_t address, std::span<const std::uint8_t> bytes);
     void startFirmware(Clock::time_point now);
     void startBootProgram(Clock::time_point now);
     void noteDiscarded(std::size_t count, const char* why);

@@ -93,8 +93,20 @@ DeviceProfile rx63x(Flavour flavour) {
 
 }  // namespace
 
-DeviceProfile DeviceProfile::of(Flavour flavour) {
-    return flavour == Flavour::Rx231 ? rx231() : rx63x(flavour);
+DeviceProfile DeviceProfile::of(Flavour flavour, std::uint32_t romSize) {
+    DeviceProfile p = flavour == Flavour::Rx231 ? rx231() : rx63x(flavour);
+    p.crcRange = kCrcRange;
+    if (romSize == 0) return p;
+    // A device of another ROM size: its user area ends at 0xFFFFFFFF, the
+    // same block layout from the top, and the CRC covers all of it below the
+    // top 16 KiB.
+    p.userArea = {static_cast<std::uint32_t>(0x100000000ull - romSize), 0xFFFFFFFFu};
+    p.userBlocks = flavour == Flavour::Rx231
+                       ? blocksFromTop(p.userArea, 0, kRx231BlockSize, kRx231BlockSize)
+                       : blocksFromTop(p.userArea, kRx63xSmallBlocks, kRx63xSmallBlockSize,
+                                       kRx63xLargeBlockSize);
+    p.crcRange = {p.userArea.first, kCrcRange.last};
+    return p;
 }
 
 const FlashBlock* DeviceProfile::blockByNumber(int number) const {

@@ -65,14 +65,20 @@ struct DeviceProfile {
     std::chrono::microseconds eraseTimePerKiB{0};
     std::chrono::microseconds programTime{0};
 
-    static DeviceProfile of(Flavour flavour);
+    // The range the CRC command (0x9F) covers.
+    AddressRange crcRange;
+
+    // romSize 0: the flavour's own flash.
+    static DeviceProfile of(Flavour flavour, std::uint32_t romSize = 0);
 
     const FlashBlock* blockByNumber(int number) const;
     const FlashBlock* blockAt(std::uint32_t address) const;
 };
 
-// The range the user boot program's CRC command covers: the user area below
-// its top 16 KiB, for every microcontroller.
+// The range the user boot program's CRC command covers: 256 KiB of the user
+// area below its top 16 KiB, for every microcontroller, unless the R/W is
+// built for another ROM size (--rom-size): then its whole user area below
+// the top 16 KiB.
 inline constexpr AddressRange kCrcRange{0xFFFC0000u, 0xFFFFBFFFu};
 
 // Where a raw firmware image of 262,144 bytes belongs.

@@ -27,9 +27,43 @@ void SimulatorOptions::validate() const {
         throw std::invalid_argument("the model name has 9 characters at most");
     if (defaultVersion.size() > kNameLength)
         throw std::invalid_argument("the version has 9 characters at most");
+    if (romSize != 0 && !isValidRomSize(flavour, romSize))
+        throw std::invalid_argument(
+            "the ROM size must be 32K to 2M in whole erase blocks of the microcontroller");
     if (initialFlash == InitialFlash::ImageFile && imagePath.empty())
         throw std::invalid_argument("no image file named");
     codes.validate("options");
+}
+
+std::uint32_t parseRomSize(std::string_view text) {
+    std::uint64_t multiplier = 1;
+    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) multiplier = 1024;
+    if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) multiplier = 1024 * 1024;
+    if (multiplier != 1) text.remove_suffix(1);
+    // Whole units, or one decimal place ("1.5M").
+    std::uint64_t whole = 0;
+    std::uint64_t tenths = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (whole > 0xFFFFFFFFull) return 0;
+    }
+    if (i == 0) return 0;
+    if (i < text.size()) {
+        if (text[i] != '.' || i + 2 != text.size() || text[i + 1] < '0' || text[i + 1] > '9')
+            return 0;
+        tenths = static_cast<std::uint64_t>(text[i + 1] - '0');
+    }
+    const std::uint64_t bytes = whole * multiplier + tenths * multiplier / 10;
+    if ((tenths * multiplier) % 10 != 0 || bytes > 0xFFFFFFFFull) return 0;
+    return static_cast<std::uint32_t>(bytes);
+}
+
+bool isValidRomSize(Flavour flavour, std::uint32_t romSize) {
+    constexpr std::uint32_t kKiB = 1024;
+    if (romSize < 32 * kKiB || romSize > 2048 * kKiB) return false;
+    if (flavour == Flavour::Rx231) return romSize % (2 * kKiB) == 0;
+    return (romSize - 32 * kKiB) % (16 * kKiB) == 0;
 }
 
 const char* flavourName(Flavour flavour) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/AccessCodes.h"
@@ -17,7 +18,8 @@ enum class Flavour { Rx231, Rx630, Rx63T };
 enum class InitialFlash {
     OldFirmware,  // a deterministic earlier firmware carrying its what-string
     Blank,        // erased flash
-    ImageFile,    // a raw 262,144-byte image of 0xFFFC0000..0xFFFFFFFF
+    ImageFile,    // a raw image of 0xFFFC0000..0xFFFFFFFF (262,144 bytes) or of the
+                  // whole user area
 };
 
 inline constexpr char kDefaultModelName[] = "NVQ-H7Z2 ";
@@ -42,6 +44,10 @@ struct SimulatorOptions {
     AccessCodes codes;
     bool idProtection = false;
     bool rwSilent = false;  // the R/W firmware never answers: boot program from power-on
+    // The user area's size in bytes, up to 0xFFFFFFFF, and with it the range
+    // of the CRC command (its start to 0xFFFFBFFF). 0: the flavour's flash
+    // (RX231 256 KiB, RX63x 512 KiB) with the CRC over 0xFFFC0000..0xFFFFBFFF.
+    std::uint32_t romSize = 0;
     InitialFlash initialFlash = InitialFlash::OldFirmware;
     std::string imagePath;
     bool pacing = false;
@@ -56,5 +62,13 @@ struct SimulatorOptions {
 };
 
 const char* flavourName(Flavour flavour);
+
+// A ROM size as the tool's ROM size list writes it ("256K", "1M", "1.5M"),
+// or a number of bytes; 0 when the text is none of these.
+std::uint32_t parseRomSize(std::string_view text);
+// Whether the flavour's flash can be of this size: 32 KiB to 2 MiB, whole
+// erase blocks (2 KiB on the RX231; eight 4 KiB blocks, then 16 KiB blocks
+// on the RX63x).
+bool isValidRomSize(Flavour flavour, std::uint32_t romSize);
 
 }  // namespace nvqsim

@@ -1,99 +1,241 @@
 #include "cli/CliOptions.h"
 
-#include "core/OptionData.h"
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 
-std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QString* error) {
-    CliOptions options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.help = true;
-        } else if (arg == QLatin1String("--version")) {
-            options.version = true;
-        } else if (arg == QLatin1String("--auto-check")) {
-            options.autoCheck = true;
-        } else if (arg == QLatin1String("--rewrite")) {
-            options.rewrite = true;
-        } else if (arg == QLatin1String("--debug")) {
-            options.debug = true;
-        } else if (arg == QLatin1String("--tx")) {
-            options.tx = true;
-        } else if (arg == QLatin1String("--rx")) {
-            options.rx = true;
-        } else if (arg == QLatin1String("--cpu") || arg.startsWith(QLatin1String("--cpu="))) {
-            const QString value = arg.contains(QLatin1Char('=')) ? arg.section(QLatin1Char('='), 1)
-                                  : i + 1 < arguments.size()     ? arguments[++i]
-                                                                 : QString();
-            const QString cpu = value.toLower();
-            if (cpu == QLatin1String("rx231")) {
-                options.cpuType = kCpuRX231;
-            } else if (cpu == QLatin1String("rx630")) {
-                options.cpuType = kCpuRX630;
-            } else if (cpu == QLatin1String("rx63t")) {
-                options.cpuType = kCpuRX63T;
-            } else {
-                *error = QStringLiteral("--cpu takes rx231, rx630 or rx63t");
-                return std::nullopt;
-            }
-        } else if (arg == QLatin1String("--image")) {
-            if (i + 1 >= arguments.size()) {
-                *error = QStringLiteral("--image needs a file");
-                return std::nullopt;
-            }
-            options.image = arguments[++i];
-            if (options.image.isEmpty()) {
-                *error = QStringLiteral("--image needs a file");
-                return std::nullopt;
-            }
-        } else if (arg.startsWith(QLatin1String("--image="))) {
-            options.image = arg.mid(8);
-            if (options.image.isEmpty()) {
-                *error = QStringLiteral("--image needs a file");
-                return std::nullopt;
-            }
-        } else if (arg.startsWith(QLatin1Char('-'))) {
-            *error = QStringLiteral("unknown option %1").arg(arg);
-            return std::nullopt;
-        } else if (options.port.isEmpty()) {
-            options.port = arg;
-        } else {
-            *error = QStringLiteral("only one port may be given");
-            return std::nullopt;
+#include "cli/SettingOptions.h"
+
+namespace {
+
+constexpr char kProgram[] = "nvq-hx08-update";
+
+#ifndef NVQ_PRODUCT_VERSION
+#define NVQ_PRODUCT_VERSION "unknown"
+#endif
+
+const QString kDescription = QStringLiteral(
+    "Updates the firmware of an NVQ-HX08 R/W over a serial port: finds the R/W, switches it\n"
+    "into program mode, erases and writes its flash through the RX boot program, verifies\n"
+    "the CRC and checks that the new firmware answers. The log goes to stdout, progress\n"
+    "and English messages to stderr.");
+
+const QString kPortHelp = QStringLiteral(
+    "COM name (COM33), device path (/dev/ttyUSB0), /dev/serial/by-id/... link, or device "
+    "name (ttyUSB0, looked up in /dev)");
+
+const QString kEpilogue = QStringLiteral(
+    "\n"
+    "Examples:\n"
+    "  nvq-hx08-update COM33                      update the R/W on COM33 with the\n"
+    "                                             firmware this program carries\n"
+    "  nvq-hx08-update --image fw.mot /dev/ttyUSB0 --json result.json --log update.log\n"
+    "  nvq-hx08-update --auto-check               search every port at every bit rate\n"
+    "  nvq-hx08-update --info ttyUSB0             identify the boot program, write nothing\n"
+    "  nvq-hx08-update --list-ports               the COM names of this machine's ports\n"
+    "\n"
+    "After a failed or interrupted update:\n"
+    "  Once the R/W was switched to program mode its firmware may be gone, and a normal\n"
+    "  run no longer finds it. Switch the R/W off and on, then update it again in\n"
+    "  re-write mode, which goes straight to its boot program:\n"
+    "    nvq-hx08-update --rewrite COM33\n"
+    "  stderr names the step reached and says whether --rewrite is needed; --json\n"
+    "  records it (\"stage\", \"needsRewrite\"). Ctrl-C (SIGINT), SIGTERM and SIGHUP let\n"
+    "  the exchange under way finish and send nothing more; a second signal ends the\n"
+    "  program at once.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the update (or --info) ended OK\n"
+    "  1  the update failed after the R/W was switched to program mode (it may need\n"
+    "     --rewrite); with --info: an inquiry was not answered\n"
+    "  2  usage error\n"
+    "  3  no R/W found, the port cannot be opened, or an unsupported model (the R/W was\n"
+    "     not changed)\n"
+    "  4  the image file was refused (nothing was sent)\n"
+    "  5  interrupted by SIGINT, SIGTERM or SIGHUP\n"
+    "\n"
+    "Environment:\n"
+    "  NVQ_PORTS           COM map entries: \"COM7=/dev/pts/3;COM8=/tmp/vcom0\"\n"
+    "  NVQ_PORTS_ONLY      1: the COM map holds only the NVQ_PORTS entries\n"
+    "  NVQ_PROG_MODE_CODE  the program-mode code (nine digits)\n"
+    "  NVQ_ID_CODE1        the first ID code (16 printable ASCII characters)\n"
+    "  NVQ_ID_CODE2        the second ID code\n"
+    "  NVQ_ID_TEST_CODE    the command menu's test code (two hex digits)\n"
+    "  An unset code is the demo code of the simulated R/W; one set but empty or\n"
+    "  malformed is a usage error.\n"
+    "\n"
+    "Serial ports: ttyS<k> is COM<k+1>, ttyUSB<k> COM<k+33>, ttyACM<k> COM<k+65>, other\n"
+    "devices COM97 up. A device the map lacks gets the next free number from COM97 up.\n"
+    "Opening a port needs membership of the group that owns it (usually dialout).\n");
+
+struct Parser {
+    QCommandLineParser parser;
+    // Not addHelpOption: its --help-all lists Qt's own options, which this
+    // program does not take.
+    QCommandLineOption help{{"h", "help"}, "Show this help."};
+    QCommandLineOption version{{"v", "version"}, "Show the program's name and version."};
+
+    Parser() {
+        parser.addOption(help);
+        parser.addOption(version);
+        parser.setApplicationDescription(kDescription);
+        parser.addPositionalArgument(QStringLiteral("PORT"), kPortHelp, QStringLiteral("[PORT]"));
+        const auto add = [this](const QStringList& names, const QString& text,
+                                const QString& value = QString()) {
+            parser.addOption(QCommandLineOption(names, text, value));
+        };
+        add({"auto-check"}, "Search every port at every bit rate for the R/W.");
+        add({"rewrite"},
+            "Re-write mode: the R/W's firmware does not answer after a failed update; go "
+            "straight to its boot program without searching (needs PORT).");
+        add({"image"},
+            "Write this Intel HEX (.HEX) or S-record (.MOT) file instead of the firmware the "
+            "program carries. A file that cannot be used is refused (status 4) before "
+            "anything is sent.",
+            "FILE");
+        add({"cpu"}, "The R/W's microcontroller: rx231 (default), rx630, rx63t.", "CPU");
+        add({"info"},
+            "Identify mode: switch the R/W to program mode, connect to the boot program, print "
+            "its inquiry answers, end the boot mode and check that the firmware answers "
+            "again. Nothing is erased or written.");
+        add({"list-ports"},
+            "List the serial ports: COM name, device path, by-id link, USB ids, serial "
+            "number, description.");
+        add({"json"},
+            "Write the result as one JSON object to FILE at the end (- for stdout; the log "
+            "then goes to stderr).",
+            "FILE");
+        add({"log"}, "Append every log line, with an ISO 8601 time stamp, to FILE.", "FILE");
+        for (const SettingOption& setting : kSettingOptions) {
+            add({QLatin1String(setting.name)}, QLatin1String(setting.help),
+                QLatin1String(setting.valueName));
         }
+        add({"init"}, "After a good update, the factory re-initialisation of the R/W's data.");
+        add({"init-scan-mode"}, "The scan-mode variant of --init (implies --init).");
+        add({"debug"}, "Show diagnostic log lines (with the effective settings).");
+        add({"tx"}, "With --debug: show the bytes sent.");
+        add({"rx"}, "With --debug: show the bytes received.");
     }
-    if (options.help || options.version) return options;
-    if (options.port.isEmpty() && !options.autoCheck) {
-        *error = QStringLiteral("name the port (COM7 or /dev/ttyUSB0), or give --auto-check");
-        return std::nullopt;
-    }
-    if (options.rewrite && options.port.isEmpty()) {
-        *error = QStringLiteral("--rewrite needs the port");
-        return std::nullopt;
-    }
-    return options;
+};
+
+std::optional<int32_t> CpuTypeOf(const QString& text) {
+    const QString cpu = text.toLower();
+    if (cpu == QLatin1String("rx231")) return kCpuRX231;
+    if (cpu == QLatin1String("rx630")) return kCpuRX630;
+    if (cpu == QLatin1String("rx63t")) return kCpuRX63T;
+    return std::nullopt;
 }
 
-QString CliOptions::Usage() {
-    return QStringLiteral(
-        "Usage: nvq-hx08-update [options] [PORT]\n"
-        "Updates the firmware of an NVQ-HX08 R/W over a serial port.\n"
-        "\n"
-        "PORT             COM name (COM7) or device path (/dev/ttyUSB0)\n"
-        "  --auto-check   search every port at every bit rate for the R/W\n"
-        "  --rewrite      re-write mode: the R/W's firmware does not answer after\n"
-        "                 a failed update; go straight to its boot program\n"
-        "  --cpu CPU      the R/W's microcontroller: rx231 (default), rx630, rx63t\n"
-        "  --image FILE   write this Intel HEX (.HEX) or S-record (.MOT) file\n"
-        "                 instead of the firmware the program carries\n"
-        "  --debug        show diagnostic log lines\n"
-        "  --tx           with --debug: show the bytes sent\n"
-        "  --rx           with --debug: show the bytes received\n"
-        "  --version      print the program's version\n"
-        "  -h, --help     this text\n"
-        "\n"
-        "The log goes to stdout; a progress bar to stderr when it is a terminal.\n"
-        "Exit status: 0 update OK, 1 update NG (or R/W not found), 2 usage error.\n"
-        "Serial ports: ttyS<k> is COM<k+1>, ttyUSB<k> COM<k+33>, ttyACM<k> COM<k+65>;\n"
-        "NVQ_PORTS=\"COM7=/dev/pts/3\" adds ports. Access codes: NVQ_PROG_MODE_CODE,\n"
-        "NVQ_ID_CODE1, NVQ_ID_CODE2.\n");
+}  // namespace
+
+QString CliOptions::VersionText() {
+    return QLatin1String(kProgram) + QLatin1Char(' ') + QStringLiteral(NVQ_PRODUCT_VERSION);
+}
+
+QString CliOptions::HelpText() {
+    Parser p;
+    QString text = p.parser.helpText();
+    // The parser names the program by the path it was started with.
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    text = QStringLiteral("Usage: %1 [options] [PORT]").arg(QLatin1String(kProgram)) +
+           text.mid(lineEnd);
+    return text + kEpilogue;
+}
+
+std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QString* error) {
+    Parser p;
+    QCommandLineParser& parser = p.parser;
+    const auto fail = [error](const QString& text) {
+        *error = text;
+        return std::nullopt;
+    };
+    if (!parser.parse(arguments)) return fail(parser.errorText());
+
+    CliOptions options;
+    if (parser.isSet(p.help)) {
+        options.mode = Mode::Help;
+        return options;
+    }
+    if (parser.isSet(p.version)) {
+        options.mode = Mode::Version;
+        return options;
+    }
+
+    const auto set = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
+
+    options.autoCheck = set("auto-check");
+    options.rewrite = set("rewrite");
+    options.debug = set("debug");
+    options.tx = set("tx");
+    options.rx = set("rx");
+    if (set("info")) options.mode = Mode::Info;
+    if (set("list-ports")) {
+        if (options.mode == Mode::Info)
+            return fail(QStringLiteral("--info and --list-ports exclude each other"));
+        options.mode = Mode::ListPorts;
+    }
+
+    // Options whose value must not be empty.
+    for (const char* name : {"image", "cpu", "json", "log"}) {
+        if (set(name) && value(name).isEmpty())
+            return fail(QStringLiteral("--%1 needs a value").arg(QLatin1String(name)));
+    }
+    if (set("image")) options.image = value("image");
+    if (set("cpu")) {
+        const auto cpu = CpuTypeOf(value("cpu"));
+        if (!cpu) return fail(QStringLiteral("--cpu takes rx231, rx630 or rx63t"));
+        options.option.fCPUType = *cpu;
+    }
+    if (set("json")) options.jsonPath = value("json");
+    for (const SettingOption& setting : kSettingOptions) {
+        const QString name = QLatin1String(setting.name);
+        QString why;
+        if (parser.isSet(name) &&
+            !ApplySetting(name, parser.value(name), options.option, options.main, &why))
+            return fail(why);
+    }
+    if (set("init") || set("init-scan-mode")) options.main.fInit = 1;
+    if (set("init-scan-mode")) options.main.fInitScanMode = 1;
+    if (set("log")) options.logPath = value("log");
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail(
+            QStringLiteral("only one PORT may be given (got %1)").arg(positional.join(' ')));
+
+    bool anySetting = set("init") || set("init-scan-mode");
+    for (const SettingOption& setting : kSettingOptions) anySetting |= set(setting.name);
+    if (options.mode == Mode::ListPorts) {
+        if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
+            !options.image.isEmpty() || !options.jsonPath.isEmpty() || anySetting)
+            return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
+        return options;
+    }
+
+    if (!positional.isEmpty()) {
+        QString why;
+        options.port = PortArgument::Parse(positional.front(), &why);
+        if (!options.port) return fail(why);
+    }
+    if (options.rewrite && !options.port)
+        return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));
+    if (!options.port && !options.autoCheck)
+        return fail(
+            QStringLiteral("name the PORT (COM7, /dev/ttyUSB0, ttyUSB0), or give --auto-check"));
+    if (options.rewrite && options.autoCheck)
+        return fail(
+            QStringLiteral("--rewrite does not search: give the PORT without --auto-check"));
+    if (options.mode == Mode::Info && !options.image.isEmpty())
+        return fail(QStringLiteral("--info writes nothing: --image does not apply"));
+    // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
+    // written into another ROM size it would land at the wrong addresses.
+    if (options.mode == Mode::Update && options.option.fROMSize != kCarriedImageRomSize &&
+        options.image.isEmpty()) {
+        return fail(QStringLiteral("--rom-size %1 needs --image: the firmware this program "
+                                   "carries is for a 256K user area")
+                        .arg(RomSizeName(options.option.fROMSize)));
+    }
+    if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
+        return fail(QStringLiteral("--json and --log name the same file"));
+    return options;
 }

@@ -5,20 +5,42 @@
 #include <cstdint>
 #include <optional>
 
-// The command line of the headless front end.
+#include "cli/PortArgument.h"
+#include "core/OptionData.h"
+
+// The command line of the headless front end, read with QCommandLineParser
+// and checked whole before anything is opened or sent: a value that cannot
+// be used is a usage error (status 2) naming the option or argument.
 struct CliOptions {
-    QString port;  // COM name or device path; empty with --auto-check
+    enum class Mode {
+        Update,     // find the R/W and update it (the default)
+        Info,       // --info: identify the boot program, change nothing
+        ListPorts,  // --list-ports
+        Version,    // --version
+        Help,       // --help
+    };
+
+    Mode mode = Mode::Update;
+    std::optional<PortArgument> port;  // none with --auto-check alone
     bool autoCheck = false;
     bool rewrite = false;
     QString image;       // .HEX/.MOT loaded before the run
     bool debug = false;  // fDispDebugInfo
     bool tx = false;     // fDispTxInfo
     bool rx = false;     // fDispRecInfo
-    bool help = false;
-    bool version = false;  // print "nvq-hx08-update <version>" and stop
-    int32_t cpuType = 5;   // fCPUType: kCpuRX231, kCpuRX630 or kCpuRX63T
+    QString jsonPath;    // --json: "-" for stdout
+    QString logPath;     // --log
 
-    // nullopt with *error set on a usage error.
+    // The settings the run starts from: the defaults, with what the command
+    // line sets (fCPUType from --cpu).
+    OPTION_DATA option;
+    MainSettings main;
+
+    // nullopt with *error set on a usage error. arguments[0] is the program.
     static std::optional<CliOptions> Parse(const QStringList& arguments, QString* error);
-    static QString Usage();
+    // The --help text: usage, options, examples, the recovery after a failed
+    // or interrupted update, the exit statuses and the environment.
+    static QString HelpText();
+    // "nvq-hx08-update 1.1.0.0": the product version the about box shows.
+    static QString VersionText();
 };

@@ -1,16 +1,33 @@
 #include "cli/HeadlessUpdate.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <memory>
+
+#include "cli/ExitStatus.h"
+#include "cli/LogFile.h"
 #include "cli/ProgressBar.h"
+#include "cli/RunReport.h"
+#include "cli/SettingOptions.h"
+#include "cli/SignalWatch.h"
 #include "cli/TerminalMemo.h"
 #include "cli/TerminalView.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/AccessCodes.h"
 #include "detect/RWDetection.h"
-#include "image/ImageFileError.h"
+#include "image/FirmwareVersionText.h"
+#include "image/ImageCrc.h"
 #include "resources/Resources.h"
+#include "update/IdentifyRun.h"
 #include "update/UpdateRun.h"
 
 namespace {
+
+const char kSecondSignalText[] =
+    "nvq-hx08-update: a second signal: stopped at once. If the R/W was being updated, "
+    "switch it off and on, then update it again with --rewrite.\n";
+
+using Result = RunReport::Result;
 
 void ApplyDisplayFlags(const CliOptions& options, Log& log) {
     log.flags().fDispDebugInfo = options.debug ? 1 : 0;
@@ -18,48 +35,447 @@ void ApplyDisplayFlags(const CliOptions& options, Log& log) {
     log.flags().fDispRecInfo = options.rx ? 1 : 0;
 }
 
+QString Hex4(uint16_t value) {
+    return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
+}
+
+// One run of the front end, from the image to the summary line.
+class HeadlessRun {
+  public:
+    HeadlessRun(const CliOptions& options, std::FILE* out, std::FILE* err)
+        : options_(options),
+          err_(err),
+          logOut_(options.jsonPath == QLatin1String("-") ? err : out),
+          jsonToStdout_(options.jsonPath == QLatin1String("-")),
+          stdout_(out),
+          progress_(err, ProgressBar::StyleFor(err)) {}
+
+    int Run();
+
+  private:
+    // Where the work is: it decides how a signal stops it.
+    enum class Phase { Preparing, Search, Run, Done };
+
+    bool OpenOutputs();
+    int Update();
+    bool LoadImage();
+    void OnSignal(int signalNumber);
+    QString RewriteCommand() const;
+    int Finish(Result result, int status, const QString& detail);
+    int FinishInterrupted();
+    int FinishRun(const UpdateRun& run, bool ok);
+    int FinishDetection(int found);
+    int Identify();
+    int FinishIdentify(const IdentifyRun& run, bool ok);
+    int FinishPortNotOpened();
+    void Print(const QString& text);
+    void WarnAboutSettings();
+    QJsonObject SettingsJson() const;
+
+    const CliOptions& options_;
+    std::FILE* err_;
+    std::FILE* logOut_;
+    bool jsonToStdout_;
+    std::FILE* stdout_;
+    ProgressBar progress_;
+    LogFile logFile_;
+    QFile jsonFile_;
+    RunReport report_;
+    Phase phase_ = Phase::Preparing;
+    bool interrupted_ = false;
+
+    std::unique_ptr<TerminalMemo> memo_;
+    std::unique_ptr<Log> windowLog_;
+    std::unique_ptr<TFlashWrRXCont> cont_;
+    std::unique_ptr<TerminalView> view_;
+    OPTION_DATA windowOption_;
+    MainSettings settings_;
+};
+
+void HeadlessRun::Print(const QString& text) {
+    if (view_) {
+        view_->Print(text);
+        return;
+    }
+    std::fprintf(err_, "%s\n", text.toUtf8().constData());
+    std::fflush(err_);
+    logFile_.Write(text);
+}
+
+void HeadlessRun::WarnAboutSettings() {
+    const CpuInfo cpu = CpuInfoFor(windowOption_.fCPUType, windowOption_.fROMSize);
+    const uint32_t areaBytes = cpu.UserAreaEnd - cpu.UserAreaStart + 1;
+    const QString listed = RomSizeName(windowOption_.fROMSize);
+    // Entries of the list without a user area of their own take the 64K one.
+    if (listed.endsWith(QLatin1Char('K')) && listed.chopped(1).toUInt() * 1024u != areaBytes) {
+        Print(QStringLiteral("nvq-hx08-update: warning: the ROM size %1 has no user area of its "
+                             "own; the update uses %2 bytes from 0x%3")
+                  .arg(listed)
+                  .arg(areaBytes)
+                  .arg(cpu.UserAreaStart, 8, 16, QLatin1Char('0')));
+    }
+    if (windowOption_.fCPUType == kCpuRX231 && (windowOption_.freq != OPTION_DATA{}.freq ||
+                                                windowOption_.teibai1 != OPTION_DATA{}.teibai1 ||
+                                                windowOption_.teibai2 != OPTION_DATA{}.teibai2)) {
+        Print(
+            QStringLiteral("nvq-hx08-update: warning: the RX231 runs its boot program on its "
+                           "own oscillator: it is sent frequency 0 and the ratios 2 and 1, "
+                           "whatever --freq, --ratio1 and --ratio2 say"));
+    }
+}
+
+QJsonObject HeadlessRun::SettingsJson() const {
+    QJsonObject settings;
+    settings[QStringLiteral("cpu")] = CpuName(windowOption_.fCPUType);
+    settings[QStringLiteral("romSize")] = RomSizeName(windowOption_.fROMSize);
+    settings[QStringLiteral("bootRate")] = windowOption_.BPSspeed;
+    // The float as it was typed (13.56, not 13.5600004196167).
+    settings[QStringLiteral("freq")] =
+        QString::number(static_cast<double>(windowOption_.freq), 'g', 7).toDouble();
+    settings[QStringLiteral("ratio1")] = windowOption_.teibai1;
+    settings[QStringLiteral("ratio2")] = windowOption_.teibai2;
+    settings[QStringLiteral("rwRate")] = windowOption_.BaudRate;
+    settings[QStringLiteral("resetWaitMs")] = settings_.ResWaitTime;
+    settings[QStringLiteral("init")] = settings_.fInit != 0;
+    settings[QStringLiteral("initScanMode")] = settings_.fInitScanMode != 0;
+    settings[QStringLiteral("parity")] = ParityName(windowOption_.ParityBits);
+    settings[QStringLiteral("flow")] = FlowName(windowOption_.FlowCont);
+    return settings;
+}
+
+bool HeadlessRun::OpenOutputs() {
+    QString error;
+    if (!options_.logPath.isEmpty() && !logFile_.Open(options_.logPath, &error)) {
+        Print(QStringLiteral("nvq-hx08-update: ") + error);
+        return false;
+    }
+    // Opened now, so that a JSON file that cannot be written stops the run
+    // before anything is sent.
+    if (!options_.jsonPath.isEmpty() && !jsonToStdout_) {
+        jsonFile_.setFileName(options_.jsonPath);
+        if (!jsonFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file %1: %2")
+                      .arg(options_.jsonPath, jsonFile_.errorString()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void HeadlessRun::OnSignal(int signalNumber) {
+    interrupted_ = true;
+    if (view_) view_->setInterrupted(true);
+    if (!cont_) return;
+    const QString name = QLatin1String(SignalWatch::SignalName(signalNumber));
+    if (phase_ == Phase::Search) {
+        // The search only reads: stop at once.
+        cont_->link.RequestStop();
+        Print(QStringLiteral("nvq-hx08-update: %1: stopping the search").arg(name));
+    } else if (phase_ == Phase::Run) {
+        // The R/W may be changing: let the exchange under way end whole and
+        // send nothing more.
+        cont_->link.RequestStopBeforeNextFrame();
+        Print(QStringLiteral("nvq-hx08-update: %1: finishing the exchange under way, then "
+                             "sending nothing more")
+                  .arg(name));
+    }
+}
+
+QString HeadlessRun::RewriteCommand() const {
+    const QString port = options_.port ? options_.port->text() : report_.comName;
+    return QStringLiteral("nvq-hx08-update --rewrite %1").arg(port);
+}
+
+int HeadlessRun::Finish(Result result, int status, const QString& detail) {
+    phase_ = Phase::Done;
+    report_.result = result;
+    report_.exitStatus = status;
+    report_.detail = detail;
+    report_.end = QDateTime::currentDateTime();
+    Print(report_.SummaryLine());
+    if (!options_.jsonPath.isEmpty()) {
+        const QByteArray json = QJsonDocument(report_.ToJson()).toJson(QJsonDocument::Indented);
+        if (jsonToStdout_) {
+            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout_);
+            std::fflush(stdout_);
+        } else if (jsonFile_.isOpen()) {
+            jsonFile_.write(json);
+            jsonFile_.close();
+        }
+    }
+    return status;
+}
+
+int HeadlessRun::FinishInterrupted() {
+    const QString name = QLatin1String(SignalWatch::SignalName(SignalWatch::FirstSignal()));
+    if (!report_.programModeSent) {
+        return Finish(Result::Interrupted, kExitInterrupted,
+                      QStringLiteral("interrupted by %1 before the R/W was switched to program "
+                                     "mode: the R/W was not changed")
+                          .arg(name));
+    }
+    if (report_.mode == QLatin1String("info")) {
+        return Finish(Result::Interrupted, kExitInterrupted,
+                      QStringLiteral("interrupted by %1 during %2: the exchange under way was "
+                                     "finished and nothing more was sent. Nothing was erased or "
+                                     "written; the R/W may sit in its boot program: switch it off "
+                                     "and on")
+                          .arg(name, report_.step));
+    }
+    report_.needsRewrite = true;
+    return Finish(
+        Result::Interrupted, kExitInterrupted,
+        QStringLiteral("interrupted by %1 during %2 (stage %3): the exchange under way "
+                       "was finished and nothing more was sent. The R/W must be "
+                       "switched off and on and updated again with --rewrite: %4")
+            .arg(name, report_.step, RunReport::StageName(report_.failStage), RewriteCommand()));
+}
+
+bool HeadlessRun::LoadImage() {
+    cont_->image.LoadEmbedded(LoadResource(kHexData1));
+    if (options_.image.isEmpty()) {
+        report_.imageSource = QStringLiteral("carried");
+        report_.imageCrc = CalcImageCrc(cont_->image, cont_->Cpu);
+        report_.imageVersion = FindFirmwareVersion(cont_->image, cont_->Cpu);
+        return true;
+    }
+    report_.imageSource = QStringLiteral("file");
+    report_.imagePath = options_.image;
+    const LoadReport load = cont_->files.CheckAndLoad(options_.image);
+    for (const ImageWarning& warning : load.warnings)
+        Print(QStringLiteral("nvq-hx08-update: ") + load.WarningText(warning));
+    if (load.warningsLeftOut > 0) {
+        Print(QStringLiteral("nvq-hx08-update: %1: %2 more warnings left out")
+                  .arg(options_.image)
+                  .arg(load.warningsLeftOut));
+    }
+    if (!load.accepted) {
+        Print(QStringLiteral("nvq-hx08-update: ") + load.RefusalText());
+        return false;
+    }
+    // The line the window logs after a good load.
+    windowLog_->AddLog(QString::fromUtf8(RomImageFiles::kReadOkLine), 1);
+    report_.imageCrc = load.crc;
+    report_.imageVersion = load.version;
+    return true;
+}
+
+int HeadlessRun::FinishPortNotOpened() {
+    // The summary names the port itself.
+    QString why = view_->lastOpenFailure();
+    const QString prefix = report_.PortLabel() + QStringLiteral(": ");
+    if (why.startsWith(prefix)) why = why.mid(prefix.size());
+    if (why.isEmpty()) why = QStringLiteral("cannot be opened");
+    return Finish(Result::PortNotOpened, kExitNotChanged,
+                  why + QStringLiteral("; the R/W was not changed"));
+}
+
+int HeadlessRun::FinishDetection(int found) {
+    if (found == 1) {
+        report_.model = cont_->rw.ModelNameText().trimmed();
+        return Finish(Result::UnsupportedModel, kExitNotChanged,
+                      QStringLiteral("the R/W reports the model \"%1\", which this tool does not "
+                                     "update; the R/W was not changed")
+                          .arg(cont_->rw.ModelNameText()));
+    }
+    // One port that could not be opened: its reason, not "not found".
+    if (!options_.autoCheck && view_->openFailures() > 0) return FinishPortNotOpened();
+    return Finish(Result::NotFound, kExitNotChanged,
+                  options_.autoCheck
+                      ? QStringLiteral("no R/W answered on any port at any bit rate; check the "
+                                       "cable, the power and --list-ports")
+                      : QStringLiteral("no R/W answered at any bit rate; check the cable, the "
+                                       "power and the port"));
+}
+
+int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
+    report_.failStage = run.FailStage;
+    report_.step = run.currentStep();
+    report_.programModeSent = run.programModeSent();
+    // A run that failed after a signal ended because of it, or while the
+    // stop was pending: either way it was interrupted.
+    if (run.interrupted() || (!ok && interrupted_)) return FinishInterrupted();
+    if (ok) {
+        report_.romVersionAfter = cont_->rw.RomVersionText();
+        return Finish(Result::Ok, kExitOk, QString());
+    }
+    if (!run.programModeSent()) return FinishPortNotOpened();
+    const int32_t stage = run.FailStage;
+    report_.needsRewrite = UpdateRun::NeedsRewrite(stage);
+    QString what = QStringLiteral("the update failed at %1").arg(run.currentStep());
+    if (stage != UpdateRun::kStageNone)
+        what += QStringLiteral(" (stage %1)").arg(RunReport::StageName(stage));
+    QString advice;
+    if (report_.needsRewrite) {
+        advice = QStringLiteral(
+                     "the R/W's firmware may be gone: switch the R/W off and on, then "
+                     "update it again with --rewrite: %1")
+                     .arg(RewriteCommand());
+    } else if (stage == UpdateRun::kStageIdCheck) {
+        advice = QStringLiteral(
+            "the boot program refused the ID codes (NVQ_ID_CODE1, "
+            "NVQ_ID_CODE2): switch the R/W off and on, then update it again");
+    } else if (run.currentStep() == QLatin1String("ROM Version")) {
+        advice = QStringLiteral(
+                     "the flash was written and verified, but the new firmware did not "
+                     "answer its ROM version: switch the R/W off and on; if it still "
+                     "does not answer, update it again with --rewrite: %1")
+                     .arg(RewriteCommand());
+    } else {
+        advice = QStringLiteral(
+                     "check the connection and the settings (--cpu), switch the R/W off "
+                     "and on, then update it again; if it is no longer found, use "
+                     "--rewrite: %1")
+                     .arg(RewriteCommand());
+    }
+    return Finish(Result::Failed, kExitFailed, what + QStringLiteral("; ") + advice);
+}
+
+int HeadlessRun::Identify() {
+    Print(QStringLiteral("nvq-hx08-update: identifying %1: nothing is erased or written")
+              .arg(report_.PortLabel()));
+    phase_ = Phase::Run;
+    IdentifyRun run(*cont_, *windowLog_, cont_->Option, settings_);
+    const bool ok = run.Run();
+    return FinishIdentify(run, ok);
+}
+
+int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
+    report_.step = run.currentStep();
+    report_.programModeSent = run.programModeSent();
+    report_.inquiriesAsked = run.inquiriesAsked();
+    report_.inquiriesAnswered = run.inquiriesAnswered();
+    if (run.firmwareAnswered()) report_.romVersionAfter = cont_->rw.RomVersionText();
+    if (run.interrupted() || (!ok && interrupted_)) return FinishInterrupted();
+    if (ok) return Finish(Result::Ok, kExitOk, QString());
+    if (!run.programModeSent()) return FinishPortNotOpened();
+
+    // What state the R/W was left in, and what to do.
+    QStringList what;
+    if (!run.connected()) {
+        what << QStringLiteral("the boot program did not connect (書込設定 : NG)");
+    } else if (run.inquiriesAnswered() < run.inquiriesAsked()) {
+        what << QStringLiteral("%1 of %2 inquiries were not answered")
+                    .arg(run.inquiriesAsked() - run.inquiriesAnswered())
+                    .arg(run.inquiriesAsked());
+    }
+    if (run.connected() && !run.idChecked())
+        what << QStringLiteral("the ID check failed, so the boot exit could not be sent");
+    what << (run.firmwareAnswered()
+                 ? QStringLiteral("the R/W's firmware answers again (%1)")
+                       .arg(report_.romVersionAfter)
+                 : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
+    return Finish(
+        Result::Failed, kExitFailed,
+        what.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was erased or written"));
+}
+
+int HeadlessRun::Run() {
+    report_.start = QDateTime::currentDateTime();
+    report_.mode =
+        options_.mode == CliOptions::Mode::Info ? QStringLiteral("info") : QStringLiteral("update");
+    SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); },
+                            kSecondSignalText);
+    if (!OpenOutputs()) return kExitUsage;
+
+    AccessCodes codes;
+    try {
+        codes = AccessCodes::FromEnvironment();
+    } catch (const AccessCodeError& error) {
+        return Finish(Result::UsageError, kExitUsage, QString::fromUtf8(error.what()));
+    }
+
+    memo_ = std::make_unique<TerminalMemo>(logOut_, &logFile_);
+    memo_->setBeforeLine([this] { progress_.Clear(); });
+    windowLog_ = std::make_unique<Log>(memo_.get());
+    ApplyDisplayFlags(options_, *windowLog_);
+    windowOption_ = options_.option;
+    settings_ = options_.main;
+    cont_ = std::make_unique<TFlashWrRXCont>(nullptr, memo_.get(), windowOption_, codes);
+    ApplyDisplayFlags(options_, cont_->log);
+    for (const QString& line : EffectiveSettingsLines(windowOption_, settings_))
+        cont_->AddLog(line, 0);
+    WarnAboutSettings();
+    report_.settings = SettingsJson();
+
+    TerminalView::PortChoice choice;
+    choice.autoCheck = options_.autoCheck;
+    choice.rewrite = options_.rewrite;
+    if (options_.port) {
+        bool registered = false;
+        choice.hasPort = true;
+        choice.port = options_.port->Resolve(&registered);
+        report_.comName = choice.port.name();
+        report_.devicePath = choice.port.devicePath;
+        if (registered) {
+            cont_->AddLog(QStringLiteral("%1 = %2: added to the COM map")
+                              .arg(choice.port.name(), choice.port.devicePath),
+                          0);
+        }
+    }
+    view_ = std::make_unique<TerminalView>(choice, *cont_, progress_, err_, &logFile_);
+    view_->setInterrupted(interrupted_);
+    // One named port: the summary says why it did not open. A search over
+    // every port reports each port as it fails.
+    view_->setSummaryTakesOpenFailure(!options_.autoCheck);
+    cont_->SetMessageBox([this](const QString& text) { view_->ShowMessage(text); });
+    cont_->link.setOpenReport([this](const ComMapEntry& port, const QString& reason) {
+        view_->ReportOpenFailure(port, reason);
+    });
+
+    if (options_.mode == CliOptions::Mode::Info) {
+        report_.imageSource.clear();
+        return Update();
+    }
+    if (!LoadImage())
+        return Finish(Result::ImageRefused, kExitImageRefused,
+                      QStringLiteral("the image file was refused; nothing was sent"));
+    return Update();
+}
+
+int HeadlessRun::Update() {
+    // A signal that came while the image loaded: nothing was sent yet.
+    if (SignalWatch::Received()) return FinishInterrupted();
+
+    phase_ = Phase::Search;
+    RWDetection detection(*cont_, windowOption_, *view_);
+    const int found = detection.SelectPortAtStartup(windowOption_.BpsMode);
+    if (interrupted_) return FinishInterrupted();
+    if (options_.rewrite && !cont_->link.IsOpen()) return FinishPortNotOpened();
+    detection.FinishRWDetection(found);
+    if (interrupted_) return FinishInterrupted();
+    // The port the R/W was found on (a search may find it on another than
+    // the one named); after a search that found nothing, the one named.
+    if (found == 1 || options_.rewrite) {
+        const ComMapEntry& port = cont_->link.settings().port;
+        report_.comName = port.name();
+        report_.devicePath = port.devicePath;
+    }
+    if (found == 1) {
+        report_.romVersionBefore = cont_->rw.RomVersionText();
+        report_.model = cont_->rw.ModelNameText();
+    }
+    if (cont_->RWReady != 1) return FinishDetection(found);
+
+    if (options_.mode == CliOptions::Mode::Info) return Identify();
+
+    const QString image = report_.imageSource == QLatin1String("file")
+                              ? QStringLiteral("image %1").arg(report_.imagePath)
+                              : QStringLiteral("the carried image");
+    Print(QStringLiteral("nvq-hx08-update: writing %1 to %2: CRC %3, version %4")
+              .arg(image, report_.PortLabel(), Hex4(report_.imageCrc.value_or(0)),
+                   report_.imageVersion.isEmpty() ? QStringLiteral("(none found)")
+                                                  : report_.imageVersion));
+
+    phase_ = Phase::Run;
+    UpdateRun run(*cont_, *windowLog_, windowOption_, settings_, *view_);
+    const bool ok = run.RunUpdate();
+    return FinishRun(run, ok);
+}
+
 }  // namespace
 
 int RunHeadlessUpdate(const CliOptions& options, std::FILE* out, std::FILE* err) {
-    ProgressBar progress(err);
-    TerminalMemo memo(out);
-    memo.setBeforeLine([](void* bar) { static_cast<ProgressBar*>(bar)->Clear(); }, &progress);
-
-    OPTION_DATA windowOption;
-    windowOption.fCPUType = options.cpuType;
-    MainSettings settings;
-    Log windowLog(&memo);
-    ApplyDisplayFlags(options, windowLog);
-
-    TFlashWrRXCont cont(nullptr, &memo, windowOption, AccessCodes::FromEnvironment());
-    ApplyDisplayFlags(options, cont.log);
-    TerminalView view(options, cont, progress, err);
-    cont.SetMessageBox([&view](const QString& text) { view.ShowMessage(text); });
-    cont.image.LoadEmbedded(LoadResource(kHexData1));
-
-    if (!options.image.isEmpty()) {
-        try {
-            if (cont.files.LoadImageFile(options.image)) {
-                windowLog.AddLog(QString::fromUtf8(RomImageFiles::kReadOkLine), 1);
-            } else {
-                windowLog.AddLog(QString::fromUtf8(RomImageFiles::kReadNgLine), 1);
-                // Never fall back to another firmware than the one asked for.
-                return 1;
-            }
-        } catch (const ImageFileError& error) {
-            view.ShowMessage(QString::fromUtf8(error.what()));
-            return 1;
-        }
-    }
-
-    RWDetection detection(cont, windowOption, view);
-    const int found = detection.SelectPortAtStartup(windowOption.BpsMode);
-    detection.FinishRWDetection(found);
-
-    UpdateRun run(cont, windowLog, windowOption, settings, view);
-    if (cont.RWReady != 1) {
-        run.TB_WriteClick();  // shows why the update is refused
-        return 1;
-    }
-    return run.RunUpdate() ? 0 : 1;
+    HeadlessRun run(options, out, err);
+    return run.Run();
 }

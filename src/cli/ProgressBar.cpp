@@ -2,11 +2,19 @@
 
 #include <unistd.h>
 
+#include <QByteArray>
+
 namespace {
 constexpr int kBarWidth = 30;
+constexpr int kLineStep = 10;  // percent between two progress lines
 }  // namespace
 
-ProgressBar::ProgressBar(std::FILE* out) : out_(out), enabled_(isatty(fileno(out)) != 0) {}
+ProgressBar::ProgressBar(std::FILE* out, Style style) : out_(out), style_(style) {}
+
+ProgressBar::Style ProgressBar::StyleFor(std::FILE* out) {
+    if (isatty(fileno(out)) == 0) return Style::Lines;
+    return qgetenv("TERM") == "dumb" ? Style::Lines : Style::Bar;
+}
 
 int ProgressBar::SecondsLeft(qint64 elapsedMs, int percent) {
     if (percent <= 0 || percent >= 100 || elapsedMs <= 0) return percent >= 100 ? 0 : -1;
@@ -14,34 +22,58 @@ int ProgressBar::SecondsLeft(qint64 elapsedMs, int percent) {
     return static_cast<int>((totalMs - elapsedMs + 999) / 1000);
 }
 
-void ProgressBar::SetStep(const QString& step) {
+QString ProgressBar::LineText(const QString& pass, int percent, int secondsLeft) {
+    QString line = QStringLiteral("%1: %2 %").arg(pass).arg(percent);
+    if (secondsLeft > 0) line += QStringLiteral(" (%1 s left)").arg(secondsLeft);
+    return line;
+}
+
+void ProgressBar::SetStep(const QString& step, const QString& pass) {
     if (step == step_) return;
     step_ = step;
+    pass_ = pass;
     percent_ = 0;
+    linesPrinted_ = 0;
     stepClock_.start();
-    Draw();
+    if (style_ == Style::Bar) Draw();
 }
 
 void ProgressBar::SetPercent(int percent) {
     if (percent == percent_) return;
-    if (percent_ == 0 && percent > 0 && !stepClock_.isValid()) stepClock_.start();
     percent_ = percent;
-    Draw();
+    if (style_ == Style::Bar) {
+        Draw();
+    } else {
+        PrintLine();
+    }
+}
+
+qint64 ProgressBar::StepElapsedMs() const {
+    return stepClock_.isValid() ? stepClock_.elapsed() : 0;
 }
 
 void ProgressBar::Clear() {
-    if (!enabled_ || !drawn_) return;
+    if (style_ != Style::Bar || !drawn_) return;
     std::fputs("\r\033[K", out_);
     std::fflush(out_);
     drawn_ = false;
 }
 
+void ProgressBar::PrintLine() {
+    if (pass_.isEmpty() || percent_ / kLineStep <= linesPrinted_) return;
+    linesPrinted_ = percent_ / kLineStep;
+    const QByteArray utf8 =
+        LineText(pass_, linesPrinted_ * kLineStep, SecondsLeft(StepElapsedMs(), percent_)).toUtf8();
+    std::fprintf(out_, "%s\n", utf8.constData());
+    std::fflush(out_);
+}
+
 void ProgressBar::Draw() {
-    if (!enabled_ || step_.isEmpty()) return;
+    if (step_.isEmpty()) return;
     const int filled = percent_ * kBarWidth / 100;
     QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('-'));
     QString line = QStringLiteral("\r\033[K%1 [%2] %3%").arg(step_, bar).arg(percent_, 3);
-    const int left = SecondsLeft(stepClock_.isValid() ? stepClock_.elapsed() : 0, percent_);
+    const int left = SecondsLeft(StepElapsedMs(), percent_);
     if (left >= 0 && percent_ > 0 && percent_ < 100)
         line += QStringLiteral("  %1 s left").arg(left);
     const QByteArray utf8 = line.toUtf8();

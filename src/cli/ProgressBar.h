@@ -4,29 +4,46 @@
 #include <QString>
 #include <cstdio>
 
-// The terminal's progress bar: step name, percent and time left, redrawn on
-// one line of a terminal (stderr). Silent when the stream is not a terminal.
+// The progress of the update on stderr, from the one progress source (the
+// step texts and the gauge of the update run).
+//  - Bar: on a terminal, step name, bar, percent and time left, redrawn on
+//    one line.
+//  - Lines: when stderr is not a terminal (a pipe, a production log) or the
+//    terminal is dumb: one plain line per 10 % of each pass that has a name
+//    ("write: 40 % (12 s left)"), no escape sequences.
 class ProgressBar {
   public:
-    explicit ProgressBar(std::FILE* out);
+    enum class Style { Bar, Lines };
 
-    bool enabled() const { return enabled_; }
-    void SetStep(const QString& step);
+    ProgressBar(std::FILE* out, Style style);
+    // Bar on a terminal whose TERM is not "dumb", Lines otherwise.
+    static Style StyleFor(std::FILE* out);
+
+    Style style() const { return style_; }
+    // A new step: its text for the bar, and for the lines the name of its
+    // pass ("erase", "write"); steps without a pass name print no lines.
+    void SetStep(const QString& step, const QString& pass = QString());
     void SetPercent(int percent);
-    // Erases the bar so that a log line can be printed in its place.
+    // Erases the bar so that a line can be printed in its place.
     void Clear();
 
     // The estimate shown: seconds left after elapsedMs at percent, -1 when
     // there is nothing to go on yet.
     static int SecondsLeft(qint64 elapsedMs, int percent);
+    // "write: 40 % (12 s left)", or without the estimate when there is none.
+    static QString LineText(const QString& pass, int percent, int secondsLeft);
 
   private:
     void Draw();
+    void PrintLine();
+    qint64 StepElapsedMs() const;
 
     std::FILE* out_;
-    bool enabled_;
+    Style style_;
     bool drawn_ = false;
     QString step_;
+    QString pass_;
     int percent_ = 0;
+    int linesPrinted_ = 0;  // tenths of the pass already printed
     QElapsedTimer stepClock_;
 };

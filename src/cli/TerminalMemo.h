@@ -2,29 +2,31 @@
 
 #include <QString>
 #include <cstdio>
+#include <functional>
 
 #include "core/LogMemo.h"
 
-// The log of the headless front end: each line goes to a stream (stdout) as
-// UTF-8, exactly as the memo would show it. Emptying the memo (its 1,000-line
-// rule, or "クリア") cannot take back printed lines; it only restarts the count.
+class LogFile;
+
+// The log of the headless front end: each line goes to a stream (stdout, or
+// stderr when --json writes to stdout) as UTF-8, exactly as the memo would
+// show it, and to the --log file with its time stamp. Emptying the memo (its
+// 1,000-line rule, or "クリア") cannot take back printed lines; it only
+// restarts the count.
 class TerminalMemo : public LogMemo {
   public:
-    explicit TerminalMemo(std::FILE* out) : out_(out) {}
+    TerminalMemo(std::FILE* out, LogFile* logFile) : out_(out), logFile_(logFile) {}
 
     int lineCount() const override { return lines_; }
     void clear() override { lines_ = 0; }
     void appendLine(const QString& text) override;
 
     // Called before a line is printed (the progress bar clears itself).
-    void setBeforeLine(void (*hook)(void*), void* context) {
-        beforeLine_ = hook;
-        context_ = context;
-    }
+    void setBeforeLine(std::function<void()> hook) { beforeLine_ = std::move(hook); }
 
   private:
     std::FILE* out_;
+    LogFile* logFile_;
     int lines_ = 0;
-    void (*beforeLine_)(void*) = nullptr;
-    void* context_ = nullptr;
+    std::function<void()> beforeLine_;
 };

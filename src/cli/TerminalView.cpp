@@ -1,37 +1,55 @@
 #include "cli/TerminalView.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QFile>
+
+#include "cli/LogFile.h"
 #include "controller/TFlashWrRXCont.h"
-#include "platform/ComMap.h"
 #include "serial/TEnumCom.h"
 
-TerminalView::TerminalView(const CliOptions& options, TFlashWrRXCont& cont, ProgressBar& progress,
-                           std::FILE* err)
-    : options_(options), cont_(cont), progress_(progress), err_(err) {}
+namespace {
 
-QString TerminalView::ComNameFor(const QString& port) {
-    if (!port.startsWith(QLatin1Char('/'))) return port.toUpper();
-    // A device path the COM map lacks (a pty, a socat link) gets a number of
-    // its own, so that the search can name it.
-    return ComMap::Register(QFileInfo(port).absoluteFilePath()).name();
+// The group that owns a device node, for the permission hint; "dialout"
+// (the usual owner of serial devices) when it cannot be told.
+QString OwningGroupOf(const QString& devicePath) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0)
+        return QStringLiteral("dialout");
+    const group* owner = ::getgrgid(info.st_gid);
+    return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QStringLiteral("dialout");
 }
+
+// True when the device exists and this user may not read and write it.
+bool AccessDenied(const QString& devicePath) {
+    const QByteArray path = QFile::encodeName(devicePath);
+    return ::access(path.constData(), F_OK) == 0 && ::access(path.constData(), R_OK | W_OK) != 0 &&
+           errno == EACCES;
+}
+
+}  // namespace
+
+TerminalView::TerminalView(const PortChoice& choice, TFlashWrRXCont& cont, ProgressBar& progress,
+                           std::FILE* err, LogFile* logFile)
+    : choice_(choice), cont_(cont), progress_(progress), err_(err), logFile_(logFile) {}
 
 PortDialogChoice TerminalView::RunPortDialog(const PortDialogSetup& setup) {
     PortDialogChoice choice;
     choice.opened = true;
     choice.ports = setup.ports;
-    choice.autoCheck = options_.autoCheck && !options_.rewrite;
+    choice.autoCheck = choice_.autoCheck && !choice_.rewrite;
     choice.portSpeedIndex = setup.portSpeedIndex;
-    if (options_.rewrite) cont_.ReWriteMode = 1;
-    if (!options_.port.isEmpty()) {
-        const QString name = ComNameFor(options_.port);
+    if (choice_.rewrite) cont_.ReWriteMode = 1;
+    if (choice_.hasPort) {
+        const QString name = choice_.port.name();
         choice.ports = QStringList();
         GetSerialCommList(choice.ports);
         choice.selectedPort = static_cast<int>(choice.ports.indexOf(name));
         if (choice.selectedPort < 0) {
-            // Not in the map: the search reports the open failure.
+            // Not in the map: opening it reports why.
             choice.ports.append(name);
             choice.selectedPort = static_cast<int>(choice.ports.size() - 1);
         }
@@ -47,25 +65,72 @@ void TerminalView::SetWaitingMessage(const QString& message) { progress_.SetStep
 
 void TerminalView::CloseWaitingDialog() { progress_.Clear(); }
 
-void TerminalView::ShowRWError(const QString& text) { PrintError(text); }
+void TerminalView::ShowRWError(const QString& text) {
+    if (!interrupted_) Print(text);
+}
 
-void TerminalView::ShowVerdict(const QString& label1, bool) {
-    progress_.Clear();
-    std::fprintf(err_, "%s\n", label1.toUtf8().constData());
+QString TerminalView::PassOfStep(const QString& label1) {
+    if (label1 == QStringLiteral("イレース中...")) return QStringLiteral("erase");
+    if (label1 == QStringLiteral("ライト中...")) return QStringLiteral("write");
+    return QString();
+}
+
+void TerminalView::SetResultStep(const QString& label1) {
+    progress_.SetStep(label1, PassOfStep(label1));
 }
 
 void TerminalView::ShowWriteError(const QString& text, const QString& caption) {
-    PrintError(caption + QStringLiteral(": ") + text);
+    Print(caption + QStringLiteral(": ") + text);
 }
 
 void TerminalView::ShowMessage(const QString& text) {
-    PrintError(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+    if (skipNextBox_) {
+        skipNextBox_ = false;
+        return;
+    }
+    Print(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+}
+
+QString TerminalView::OpenFailureReason(const ComMapEntry& port, const QString& reason) {
+    if (port.devicePath.isEmpty()) {
+        return QStringLiteral(
+            "not in the COM map; --list-ports lists the ports, or name the "
+            "device (/dev/ttyUSB0)");
+    }
+    // The link's reason names the port already ("COM7 (/dev/ttyUSB0): ...").
+    QString why = reason;
+    const QString prefix = port.label() + QStringLiteral(": ");
+    if (why.startsWith(prefix)) why = why.mid(prefix.size());
+    why = why.trimmed();
+    if (AccessDenied(port.devicePath)) {
+        why += QStringLiteral(
+                   ". Opening it needs membership of the group %1: sudo usermod -a -G %1 "
+                   "\"$USER\", then log out and in again")
+                   .arg(OwningGroupOf(port.devicePath));
+    }
+    return why;
+}
+
+void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& reason) {
+    const QString key = port.label();
+    const QString why = OpenFailureReason(port, reason);
+    lastOpenFailure_ = port.label() + QStringLiteral(": cannot be opened: ") + why;
+    if (failedPorts_.contains(key)) {
+        // The box that follows says the same about the same port again.
+        skipNextBox_ = true;
+        return;
+    }
+    failedPorts_.insert(key);
+    skipNextBox_ = false;
+    if (!summaryTakesOpenFailure_)
+        Print(QStringLiteral("nvq-hx08-update: cannot open %1: %2").arg(port.label(), why));
 }
 
 void TerminalView::ProcessEvents() { QCoreApplication::processEvents(); }
 
-void TerminalView::PrintError(const QString& text) {
+void TerminalView::Print(const QString& text) {
     progress_.Clear();
     std::fprintf(err_, "%s\n", text.toUtf8().constData());
     std::fflush(err_);
+    if (logFile_ != nullptr) logFile_->Write(text);
 }

@@ -4,31 +4,34 @@
 #include <cstdio>
 
 #include "cli/CliOptions.h"
+#include "cli/ExitStatus.h"
 #include "cli/HeadlessUpdate.h"
-#include "core/AccessCodes.h"
+#include "cli/PortList.h"
 
 int main(int argc, char** argv) {
+    // A production log read through tee or tail -f shows each line as it
+    // comes, not at exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     QString error;
     const auto options = CliOptions::Parse(QCoreApplication::arguments(), &error);
     if (!options) {
-        std::fprintf(stderr, "nvq-hx08-update: %s\n\n%s", error.toUtf8().constData(),
-                     CliOptions::Usage().toUtf8().constData());
-        return 2;
+        std::fprintf(stderr, "nvq-hx08-update: %s\nTry 'nvq-hx08-update --help' for more.\n",
+                     error.toUtf8().constData());
+        return kExitUsage;
     }
-    if (options->help) {
-        std::fputs(CliOptions::Usage().toUtf8().constData(), stdout);
-        return 0;
-    }
-    if (options->version) {
-        // The build's version, the one the window's about box shows.
-        std::printf("nvq-hx08-update %s\n", NVQ_PRODUCT_VERSION);
-        return 0;
-    }
-    try {
-        return RunHeadlessUpdate(*options, stdout, stderr);
-    } catch (const AccessCodeError& e) {
-        std::fprintf(stderr, "nvq-hx08-update: %s\n", e.what());
-        return 2;
+    switch (options->mode) {
+        case CliOptions::Mode::Help:
+            std::fputs(CliOptions::HelpText().toUtf8().constData(), stdout);
+            return kExitOk;
+        case CliOptions::Mode::Version:
+            std::printf("%s\n", CliOptions::VersionText().toUtf8().constData());
+            return kExitOk;
+        case CliOptions::Mode::ListPorts:
+            for (const QString& line : PortListLines(ComMap::FromSystem()))
+                std::printf("%s\n", line.toUtf8().constData());
+            return kExitOk;
+        default:
+            return RunHeadlessUpdate(*options, stdout, stderr);
     }
 }

@@ -24,10 +24,18 @@ bool AllPrintable(const char* text) {
     return true;
 }
 
+// A variable that is set but empty is a malformed value like any other: a
+// script that meant to pass a code and passed nothing must not send the demo
+// code instead.
+void RefuseEmpty(const char* value, const char* variable) {
+    if (*value == '\0') throw AccessCodeError(std::string(variable) + " is set but empty");
+}
+
 template <size_t N>
 void ReadCode(std::array<char, N>& code, const char* variable, bool digitsOnly) {
     const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') return;
+    if (value == nullptr) return;
+    RefuseEmpty(value, variable);
     const bool ok =
         std::strlen(value) == N && (digitsOnly ? AllDigits(value) : AllPrintable(value));
     if (!ok) {
@@ -54,7 +62,8 @@ bool AssignRepeatedByte(std::array<char, 16>& code, const char* text) {
 
 void ReadRepeatedByte(std::array<char, 16>& code, const char* variable) {
     const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') return;
+    if (value == nullptr) return;
+    RefuseEmpty(value, variable);
     if (!AssignRepeatedByte(code, value)) {
         throw AccessCodeError(std::string(variable) +
                               " must be two hex digits: the byte value sent 16 times");

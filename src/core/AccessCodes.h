@@ -16,8 +16,8 @@ struct AccessCodes {
     std::array<char, 16> IdTestCode{};
 
     // NVQ_PROG_MODE_CODE, NVQ_ID_CODE1, NVQ_ID_CODE2, NVQ_ID_TEST_CODE; an
-    // unset variable keeps its demo default, a malformed one throws
-    // AccessCodeError (naming the variable, never its value).
+    // unset variable keeps its demo default, a malformed one (also one set
+    // but empty) throws AccessCodeError (naming the variable, never its value).
     // NVQ_ID_TEST_CODE is the byte value as two hex digits ("A5" sends
     // A5 sixteen times).
     static AccessCodes FromEnvironment();

@@ -147,6 +147,14 @@ ComMapEntry ComMap::Register(const QString& devicePath) {
     if (const ComMapEntry* known = map.findByPath(devicePath)) return *known;
     ComMapEntry entry;
     entry.devicePath = devicePath;
+    // ttyUSB2 keeps the number its family gives it (COM35) while that is
+    // free, whether or not the system lists the device right now.
+    const int fixed = FixedNumberOf(QFileInfo(devicePath).fileName());
+    if (fixed != 0 && map.find(fixed) == nullptr) {
+        entry.number = fixed;
+        Registered().append(entry);
+        return entry;
+    }
     for (int number = kFirstFreeNumber; number <= kLastNumber; ++number) {
         if (map.find(number) == nullptr) {
             entry.number = number;

@@ -40,6 +40,7 @@ class ComMap {
                         bool nvqPortsOnly, const QList<ComMapEntry>& registered = {});
 
     // Gives a device path the map does not hold a COM number of its own: the
+    // fixed number of its family (ttyUSB2: COM35) when that is free, else the
     // next free one from COM97 up. Its entry stays in every map FromSystem
     // builds from now on. A path the map already holds keeps its entry.
     static ComMapEntry Register(const QString& devicePath);

@@ -65,6 +65,7 @@ void SerialLink::ClearRxBuffer() {
 
 qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirst,
                              HiddenRange hidden) {
+    ThrowIfStoppedBeforeFrame();
     if (clearFirst) ClearRxBuffer();
     // A port the device took away is a write error, not a closed port.
     ThrowIfLost();
@@ -104,10 +105,10 @@ void SerialLink::PollStep(uint32_t ms) {
 }
 
 void SerialLink::Sleep(uint32_t ms) {
-    ThrowIfStopped();
+    ThrowIfStoppedBeforeFrame();
     sleptMs_ += ms;
     line_.Sleep(ms);
-    ThrowIfStopped();
+    ThrowIfStoppedBeforeFrame();
 }
 
 void SerialLink::ThrowIfLost() const {
@@ -120,6 +121,10 @@ void SerialLink::ThrowIfLost() const {
 
 void SerialLink::ThrowIfStopped() const {
     if (stopRequested_) throw LineStopped();
+}
+
+void SerialLink::ThrowIfStoppedBeforeFrame() const {
+    if (stopRequested_ || stopBeforeNextFrame_) throw LineStopped();
 }
 
 bool SerialLink::PollWait(uint32_t timeoutMs, const std::function<bool()>& condition) {

@@ -23,9 +23,11 @@ using PortMessageBox = std::function<void(const QString& text)>;
 // headless front end's stderr line; the box text stays the system's own.
 using PortOpenReport = std::function<void(const ComMapEntry& port, const QString& reason)>;
 
-// A wait or a sleep was cut short because the work was asked to stop (the
-// window closes during the start-up search, a signal in the headless front
-// end). Nothing was sent after the request.
+// The work on the line was asked to stop: a wait or a sleep was cut short
+// (the window closes during the start-up search, a signal in the headless
+// front end before the R/W was switched to program mode), or a frame was
+// not sent because the work was asked to stop before the next frame (a
+// signal once the R/W may be changing). Nothing was sent after the request.
 class LineStopped : public std::runtime_error {
   public:
     LineStopped() : std::runtime_error("stopped on request") {}
@@ -78,7 +80,8 @@ class SerialLink : public QObject, private LineReceiver {
     int32_t BitRate() const { return line_.BitRate(); }
 
     // Optionally empties the ring, writes the bytes (when the port is open)
-    // and writes the send trace. Throws PortWriteError from the port.
+    // and writes the send trace. Throws PortWriteError from the port, and
+    // LineStopped, before anything is written, once any stop was requested.
     qint64 SendBytes(const uint8_t* buffer, qint64 count, bool clearFirst, HiddenRange hidden = {});
 
     uint32_t RxCount() const { return ring_.RxCount(); }
@@ -115,11 +118,25 @@ class SerialLink : public QObject, private LineReceiver {
     // The prescribed sleeps so far, ms (the part of a run no device can speed up).
     uint64_t SleptMs() const { return sleptMs_; }
 
-    // Asks the work on this line to stop: the next wait or sleep throws
-    // LineStopped, and so does every one after it until ClearStop.
+    // Two ways to ask the work on this line to stop. Both hold until ClearStop.
+    //
+    // RequestStop: at once. The next wait or sleep throws LineStopped (an
+    // answer on its way is abandoned), nothing more is opened or sent. For
+    // work that only reads (the search for the R/W).
     void RequestStop() { stopRequested_ = true; }
-    void ClearStop() { stopRequested_ = false; }
-    bool StopRequested() const { return stopRequested_; }
+    // RequestStopBeforeNextFrame: without cutting an exchange. The wait in
+    // progress runs to its end, so an answer on its way is taken whole; the
+    // next frame is not sent: SendBytes throws LineStopped before writing,
+    // and so does the next prescribed sleep (a sleep only ever comes between
+    // frames). For work that may be changing the R/W (an update): what has
+    // been sent is answered, nothing more goes out.
+    void RequestStopBeforeNextFrame() { stopBeforeNextFrame_ = true; }
+    void ClearStop() {
+        stopRequested_ = false;
+        stopBeforeNextFrame_ = false;
+    }
+    // True once either kind was requested.
+    bool StopRequested() const { return stopRequested_ || stopBeforeNextFrame_; }
 
   private:
     // LineReceiver: the receive event moves the waiting bytes into the ring;
@@ -128,7 +145,10 @@ class SerialLink : public QObject, private LineReceiver {
     void CommX1Error(ComErrors errors) override;
 
     void ThrowIfLost() const;
+    // The stop at once (waits, sleeps).
     void ThrowIfStopped() const;
+    // Either stop (frames, sleeps).
+    void ThrowIfStoppedBeforeFrame() const;
 
     Log& log_;
     std::unique_ptr<TComPort> CommX1;  // the port component, unless a line was passed in
@@ -139,5 +159,6 @@ class SerialLink : public QObject, private LineReceiver {
     PortOpenReport openReport_;
     uint64_t sleptMs_ = 0;
     bool stopRequested_ = false;
+    bool stopBeforeNextFrame_ = false;
     std::vector<uint8_t> rxEvent_;  // the bytes of one receive event
 };

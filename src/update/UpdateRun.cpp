@@ -59,6 +59,8 @@ void UpdateRun::TB_WriteClick() {
 bool UpdateRun::RunUpdate() {
     FailStage = kStageNone;
     currentStage_ = kStageNone;
+    interrupted_ = false;
+    programModeSent_ = false;
     if (cont_.image.RomDataReady == 0) {
         log_.AddLog(kNoImage, 1);
         return false;
@@ -75,6 +77,13 @@ bool UpdateRun::RunUpdate() {
     bool ok = false;
     try {
         ok = RunSteps();
+    } catch (const LineStopped&) {
+        // Asked to stop (a signal to the headless front end): the exchange in
+        // progress has ended and nothing more was sent. Not a write error.
+        FailStage = currentStage_;
+        interrupted_ = true;
+        ReportInterruption();
+        ok = false;
     } catch (const std::exception& error) {
         FailStage = currentStage_;
         view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
@@ -89,7 +98,9 @@ bool UpdateRun::RunUpdate() {
         ok = false;
     }
 
-    ShowResult(ok);
+    // Interrupted before the program-mode command, the R/W is as it was: no
+    // verdict and no advice.
+    if (!(interrupted_ && !programModeSent_)) ShowResult(ok);
     view_.FinishResultDialog();
     view_.SetTitle(QString());
     view_.SetGauge(0);
@@ -103,7 +114,22 @@ uint32_t UpdateRun::ResetWaitMs() const {
 
 bool UpdateRun::NeedsRewrite(int32_t stage) { return stage >= kStageErase; }
 
+void UpdateRun::StopIfRequested() const {
+    if (cont_.link.StopRequested()) throw LineStopped();
+}
+
+void UpdateRun::ReportInterruption() {
+    log_.AddLog(programModeSent_
+                    ? QStringLiteral("Interrupted during %1: the exchange under way was finished, "
+                                     "nothing more was sent to the R/W")
+                          .arg(currentStep_)
+                    : QStringLiteral("Interrupted before the program-mode command: the R/W was "
+                                     "not changed"),
+                1);
+}
+
 bool UpdateRun::RunSteps() {
+    StopIfRequested();
     bool ok = Prepare();
     if (ok) ok = EnterProgramMode();
     if (ok) ok = Connect();
@@ -144,6 +170,11 @@ bool UpdateRun::Prepare() {
 bool UpdateRun::EnterProgramMode() {
     currentStep_ = QStringLiteral("SetProgMode");
     view_.SetTitle(QString());
+    // Nothing runs the event loop between this test and the frame, so a stop
+    // requested before it keeps the R/W untouched, and one requested after it
+    // lets the frame's answer arrive.
+    StopIfRequested();
+    programModeSent_ = true;
     // Reports success whether or not the R/W answered: in re-write mode the
     // R/W already sits in its boot program and the run goes on.
     cont_.rw.SetProgMode();

@@ -46,6 +46,19 @@ class UpdateRun {
 
     int32_t FailStage = kStageNone;
 
+    // The run ended because the work on the line was asked to stop
+    // (LineStopped: a signal to the headless front end, which asks the line
+    // to stop before its next frame). Nothing was sent after the request.
+    // FailStage is then the flash step under way. The window never stops an
+    // update, so it never sees this.
+    bool interrupted() const { return interrupted_; }
+    // The program-mode command went out: from here on the R/W may have left
+    // its firmware. Before it, the R/W was not changed.
+    bool programModeSent() const { return programModeSent_; }
+    // The step under way when the run ended, as the log names it ("ライト",
+    // "書込設定", "SetProgMode", "Port Open", ...).
+    const QString& currentStep() const { return currentStep_; }
+
     // The advice lines logged after a failure at the given stage.
     static QStringList AdviceFor(int32_t stage);
     // After a failure at this stage the R/W's firmware may be gone: the next
@@ -53,6 +66,9 @@ class UpdateRun {
     static bool NeedsRewrite(int32_t stage);
 
   private:
+    // A stop requested before the next frame ends the run here (LineStopped).
+    void StopIfRequested() const;
+    void ReportInterruption();
     bool RunSteps();
     bool Prepare();
     bool EnterProgramMode();
@@ -79,4 +95,6 @@ class UpdateRun {
     QString currentStep_;
     // The flash step under way: an error raised in it fails the run at it.
     int32_t currentStage_ = kStageNone;
+    bool interrupted_ = false;
+    bool programModeSent_ = false;
 };

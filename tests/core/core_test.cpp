@@ -126,6 +126,21 @@ TEST(AccessCodes, EnvironmentOverridesAndValidation) {
     EXPECT_THROW(AccessCodes::FromEnvironment(), AccessCodeError);
     setenv("NVQ_ID_CODE2", "ABCDEFGHIJKLMNO\t", 1);
     EXPECT_THROW(AccessCodes::FromEnvironment(), AccessCodeError);
+    unsetenv("NVQ_ID_CODE2");
+    // Set but empty is malformed too, never the demo code; the message names
+    // the variable.
+    for (const char* variable :
+         {"NVQ_PROG_MODE_CODE", "NVQ_ID_CODE1", "NVQ_ID_CODE2", "NVQ_ID_TEST_CODE"}) {
+        unsetenv("NVQ_PROG_MODE_CODE");
+        setenv(variable, "", 1);
+        try {
+            AccessCodes::FromEnvironment();
+            ADD_FAILURE() << "accepted an empty " << variable;
+        } catch (const AccessCodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(variable), std::string::npos) << e.what();
+        }
+        unsetenv(variable);
+    }
     unsetenv("NVQ_PROG_MODE_CODE");
     unsetenv("NVQ_ID_CODE1");
     unsetenv("NVQ_ID_CODE2");

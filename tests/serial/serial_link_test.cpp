@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 #include <thread>
 
@@ -77,6 +78,44 @@ TEST_F(SerialLinkTest, ReopeningClosesAndEmptiesTheRing) {
     ASSERT_EQ(link.OpenPort(Line()), 1);
     EXPECT_EQ(link.RxCount(), 0u);
     EXPECT_EQ(link.PortName(), "COM7");
+}
+
+// The two ways to stop. At once (the search): the wait in progress is
+// abandoned. Before the next frame (an update interrupted by a signal): the
+// wait in progress takes its answer whole, then no frame and no sleep
+// begins, and nothing reaches the line.
+TEST_F(SerialLinkTest, AStopAtOnceAbandonsTheWaitInProgress) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    QTimer::singleShot(50, &link, [this] { link.RequestStop(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(link.WaitForCount(5000, 1), LineStopped);
+    EXPECT_LT(clock.elapsed(), 4000);
+    const uint8_t frame[] = {0x4F};
+    EXPECT_THROW(link.SendBytes(frame, 1, true), LineStopped);
+    EXPECT_EQ(pty->read(1, 100), QByteArray());
+}
+
+TEST_F(SerialLinkTest, AStopBeforeTheNextFrameLetsTheAnswerInFlightArriveAndSendsNothingMore) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    // The request comes while the device is still busy; its answer follows.
+    QTimer::singleShot(30, &link, [this] { link.RequestStopBeforeNextFrame(); });
+    QTimer::singleShot(150, &link,
+                       [this] { pty->write(QByteArray("\x02\x00\x30\x03\x35\x0D", 6)); });
+    ASSERT_TRUE(link.WaitForCount(3000, 6));
+    EXPECT_TRUE(link.StopRequested());
+    EXPECT_EQ(link.PeekRxByte(2), 0x30);
+    EXPECT_EQ(link.RxCount(), 6u);
+
+    const uint8_t frame[] = {0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
+    EXPECT_THROW(link.SendBytes(frame, sizeof frame, true), LineStopped);
+    EXPECT_EQ(link.RxCount(), 6u) << "the refused frame emptied the ring";
+    EXPECT_THROW(link.Sleep(10), LineStopped);
+    EXPECT_EQ(pty->read(1, 100), QByteArray()) << "a byte reached the line after the request";
+
+    link.ClearStop();
+    EXPECT_EQ(link.SendBytes(frame, sizeof frame, true), 8);
+    EXPECT_EQ(pty->read(8, 1000).size(), 8);
 }
 
 TEST_F(SerialLinkTest, SendOnAClosedPortEmptiesTheRingAndSendsNothing) {

@@ -436,6 +436,70 @@ TEST(BootPowerOn, AHalfDoneUserAreaKeepsTheFirmwareFromStarting) {
         s.sim->powerCycle();
         EXPECT_EQ(s.sim->mode(), DeviceMode::RwFirmware) << "the programming session was closed";
     }
+// An R/W built for another ROM size: its flash, the user area inquiry, the
+// block map and the CRC range follow it.
+TEST(BootRomSize, AFlashOf384KiBOnTheRx630) {
+    auto o = options(Flavour::Rx630);
+    o.romSize = 384 * 1024;
+    SimSession s(o);
+    ASSERT_TRUE(connectBoot(s, Flavour::Rx630));
+    PtyClient& c = *s.client;
+    Bytes userArea{0x35, 0x09, 0x01, 0xFF, 0xFA, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    userArea.push_back(twosComplementSum(userArea));
+    EXPECT_EQ(c.exchange({0x25}, 12), userArea);
+    EXPECT_TRUE(s.sim->readFlash(0xFFF9FF00u, 256).empty()) << "no flash below the area";
+    ASSERT_EQ(c.exchange({0x40}, 1), Bytes{0x26});
+
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    for (std::uint8_t block = 4; block <= 29; ++block)
+        ASSERT_EQ(c.exchange(bootFrame(0x58, {block}), 1), kAck) << int(block);
+    EXPECT_EQ(c.exchange(bootFrame(0x58, {30}), 2), (Bytes{0xD8, 0x29})) << "past the area";
+    ASSERT_EQ(c.exchange(kEndOfErasure, 1), kAck);
+    EXPECT_TRUE(allErased(s.sim->readFlash(0xFFFA0000u, 0x5C000)));
+
+    Bytes image(0x5C000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    ASSERT_EQ(c.exchange({0x43}, 1), kAck);
+    for (std::size_t off = 0; off < image.size(); off += 256) {
+        ASSERT_EQ(c.exchange(programFrame(0xFFFA0000u + static_cast<std::uint32_t>(off),
+                                          std::span(image.data() + off, 256)),
+                             1),
+                  kAck)
+            << off;
+    }
+    ASSERT_EQ(c.exchange(kEndOfProgramming, 1), kAck);
+    const std::uint16_t crc = referenceCrc(image);
+    EXPECT_EQ(c.exchange({0x9F}, 3), (Bytes{0x9F, static_cast<std::uint8_t>(crc >> 8),
+                                            static_cast<std::uint8_t>(crc & 0xFF)}))
+        << "the CRC covers 0xFFFA0000..0xFFFFBFFF";
+}
+
+TEST(BootRomSize, Rx231ErasesItsWholeAreaByAddress) {
+    auto o = options(Flavour::Rx231);
+    o.romSize = 384 * 1024;
+    SimSession s(o);
+    ASSERT_TRUE(enterCommandState(s, Flavour::Rx231));
+    PtyClient& c = *s.client;
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    EXPECT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFA0000u)), 1), kAck);
+    EXPECT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFF9F800u)), 2), (Bytes{0xD9, 0x2A}));
+    ASSERT_EQ(c.exchange(bootFrame(0x59, bigEndian(0xFFFFFFFFu)), 1), kAck);
+}
+
+TEST(BootRomSize, SizesAsTheToolWritesThem) {
+    using nvqsim::parseRomSize;
+    EXPECT_EQ(parseRomSize("256K"), 262144u);
+    EXPECT_EQ(parseRomSize("384k"), 393216u);
+    EXPECT_EQ(parseRomSize("1M"), 1048576u);
+    EXPECT_EQ(parseRomSize("1.5M"), 1572864u);
+    EXPECT_EQ(parseRomSize("65536"), 65536u);
+    for (const char* bad : {"", "K", "1.5", "1.55M", "x1M", "-1K", "1,5M", "99999999999"})
+        EXPECT_EQ(parseRomSize(bad), 0u) << bad;
+    EXPECT_TRUE(nvqsim::isValidRomSize(Flavour::Rx630, 384 * 1024));
+    EXPECT_TRUE(nvqsim::isValidRomSize(Flavour::Rx231, 34 * 1024));
+    EXPECT_FALSE(nvqsim::isValidRomSize(Flavour::Rx630, 40 * 1024)) << "not whole 16 KiB blocks";
+    EXPECT_FALSE(nvqsim::isValidRomSize(Flavour::Rx231, 16 * 1024));
+    EXPECT_FALSE(nvqsim::isValidRomSize(Flavour::Rx231, 4096 * 1024));
 }
 
 TEST(BootRead, MemoryReadAndSumChecks) {

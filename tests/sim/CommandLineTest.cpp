@@ -82,6 +82,7 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
     EXPECT_TRUE(cl.quiet);
 
     EXPECT_EQ(parse({"--flavour", "rx63x"}).options.flavour, nvqsim::Flavour::Rx630);
+    EXPECT_EQ(parse({"--flavour", "rx630", "--rom-size", "384K"}).options.romSize, 393216u);
     const CommandLine defaults = parse({});
     EXPECT_EQ(defaults.error, "");
     EXPECT_EQ(defaults.options.comNumber, 7);
@@ -107,6 +108,9 @@ TEST(SimCommandLine, UnusableCommandLines) {
         {"--fault", "rw:O90"},
         {"--pace=yes"},
         {"--frobnicate"},
+        {"--rom-size", "301K"},
+        {"--flavour", "rx630", "--rom-size", "40K"},
+        {"--rom-size", "big"},
     };
     for (const auto& args : rows) EXPECT_NE(parse(args).error, "") << args[0];
 }

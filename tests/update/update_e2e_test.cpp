@@ -414,6 +414,71 @@ TEST_P(UpdateRunRx231Test, RefusedWhenTheDetectionDidNotAllowIt) {
     EXPECT_EQ(view.dialogsOpened, 0);
 }
 
+// The headless front end stops an update on a signal by asking the line to
+// stop before its next frame. The run then ends as interrupted: no write
+// error box; the stage reached and whether the program-mode command went
+// out tell the front end what to advise.
+class StoppingView : public RecordingView {
+  public:
+    explicit StoppingView(SerialLink& link) : link_(link) {}
+    void OpenResultDialog() override {
+        RecordingView::OpenResultDialog();
+        if (stopAtStart) link_.RequestStopBeforeNextFrame();
+    }
+    void SetGauge(int percent) override {
+        RecordingView::SetGauge(percent);
+        if (title == stopInTitle && percent >= 10) link_.RequestStopBeforeNextFrame();
+    }
+    bool stopAtStart = false;
+    QString stopInTitle;
+
+  private:
+    SerialLink& link_;
+};
+
+TEST_P(UpdateRunRx231Test, AStopBeforeTheNextFrameEndsTheRunAsInterrupted) {
+    StartDevice();
+    StoppingView during(cont->link);
+    during.stopInTitle = "ライト";
+    UpdateRun stopped(*cont, windowLog, windowOption, main, during);
+    EXPECT_FALSE(stopped.RunUpdate());
+    EXPECT_TRUE(stopped.interrupted());
+    EXPECT_TRUE(stopped.programModeSent());
+    EXPECT_EQ(stopped.FailStage, UpdateRun::kStageWrite);
+    EXPECT_EQ(stopped.currentStep(), "ライト");
+    EXPECT_TRUE(during.writeErrors.isEmpty());
+    EXPECT_EQ(during.verdict, "NG");
+    const QStringList lines = ResultLines();
+    EXPECT_TRUE(
+        lines.contains("Interrupted during ライト: the exchange under way was finished, "
+                       "nothing more was sent to the R/W"));
+    EXPECT_EQ(lines.mid(lines.size() - kRewriteAdvice.size()), kRewriteAdvice);
+    // The last programming frame was answered, and none followed it.
+    const std::vector<nvqsim::TraceEntry> trace = sim->trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().direction, nvqsim::TraceDirection::ToHost);
+    EXPECT_LT(during.gaugeByTitle["ライト"], 20);
+
+    // Asked before the program-mode command: the R/W is not touched, and
+    // the run shows no verdict.
+    cont->link.ClearStop();
+    memo.clear();
+    sim->powerCycle();
+    const size_t framesBefore = sim->trace().size();
+    StoppingView before(cont->link);
+    before.stopAtStart = true;
+    UpdateRun untouched(*cont, windowLog, windowOption, main, before);
+    EXPECT_FALSE(untouched.RunUpdate());
+    EXPECT_TRUE(untouched.interrupted());
+    EXPECT_FALSE(untouched.programModeSent());
+    EXPECT_EQ(before.verdict, "");
+    EXPECT_EQ(memo.lines, QStringList({"",
+                                       "Interrupted before the program-mode command: the R/W "
+                                       "was not changed"}));
+    EXPECT_EQ(sim->trace().size(), framesBefore);
+    cont->link.ClearStop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Rx231, UpdateRunRx231Test, ::testing::Values(kFlavours[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,120 @@
+#include "cli/RunReport.h"
+
+#include <QJsonValue>
+
+namespace {
+
+QString IsoTime(const QDateTime& time) {
+    if (!time.isValid()) return QString();
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QJsonValue TextOrNull(const QString& text) {
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+}  // namespace
+
+QString RunReport::ResultName(Result result) {
+    switch (result) {
+        case Result::Ok:
+            return QStringLiteral("ok");
+        case Result::Failed:
+            return QStringLiteral("failed");
+        case Result::NotFound:
+            return QStringLiteral("not-found");
+        case Result::PortNotOpened:
+            return QStringLiteral("port-not-opened");
+        case Result::UnsupportedModel:
+            return QStringLiteral("unsupported-model");
+        case Result::ImageRefused:
+            return QStringLiteral("image-refused");
+        case Result::Interrupted:
+            return QStringLiteral("interrupted");
+        case Result::UsageError:
+            return QStringLiteral("usage-error");
+    }
+    return QString();
+}
+
+QString RunReport::StageName(int32_t failStage) {
+    static const char* const kNames[] = {"none", "id-check", "erase", "write", "verify"};
+    return failStage >= 0 && failStage < 5 ? QLatin1String(kNames[failStage])
+                                           : QStringLiteral("unknown");
+}
+
+QString RunReport::PortLabel() const {
+    if (comName.isEmpty()) return devicePath;
+    if (devicePath.isEmpty()) return comName;
+    return comName + QStringLiteral(" (") + devicePath + QLatin1Char(')');
+}
+
+double RunReport::DurationSeconds() const {
+    if (!start.isValid() || !end.isValid()) return 0.0;
+    return static_cast<double>(start.msecsTo(end)) / 1000.0;
+}
+
+QJsonObject RunReport::ToJson() const {
+    QJsonObject port;
+    port[QStringLiteral("com")] = TextOrNull(comName);
+    port[QStringLiteral("path")] = TextOrNull(devicePath);
+
+    QJsonObject image;
+    image[QStringLiteral("source")] = imageSource;
+    image[QStringLiteral("path")] = TextOrNull(imagePath);
+    image[QStringLiteral("crc")] =
+        imageCrc
+            ? QJsonValue(QStringLiteral("%1").arg(*imageCrc, 4, 16, QLatin1Char('0')).toUpper())
+            : QJsonValue(QJsonValue::Null);
+    image[QStringLiteral("version")] = TextOrNull(imageVersion);
+
+    QJsonObject object;
+    object[QStringLiteral("mode")] = mode;
+    object[QStringLiteral("result")] = ResultName(result);
+    object[QStringLiteral("exitStatus")] = exitStatus;
+    object[QStringLiteral("port")] = port;
+    object[QStringLiteral("stage")] = StageName(failStage);
+    object[QStringLiteral("failStage")] = failStage;
+    object[QStringLiteral("step")] = TextOrNull(step);
+    object[QStringLiteral("programModeSent")] = programModeSent;
+    object[QStringLiteral("needsRewrite")] = needsRewrite;
+    // --info writes no image.
+    object[QStringLiteral("image")] =
+        imageSource.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(image);
+    object[QStringLiteral("romVersionBefore")] = TextOrNull(romVersionBefore);
+    object[QStringLiteral("romVersionAfter")] = TextOrNull(romVersionAfter);
+    object[QStringLiteral("model")] = TextOrNull(model);
+    object[QStringLiteral("settings")] = settings;
+    if (mode == QLatin1String("info")) {
+        QJsonObject inquiries;
+        inquiries[QStringLiteral("asked")] = inquiriesAsked;
+        inquiries[QStringLiteral("answered")] = inquiriesAnswered;
+        object[QStringLiteral("inquiries")] = inquiries;
+    }
+    object[QStringLiteral("start")] = TextOrNull(IsoTime(start));
+    object[QStringLiteral("end")] = TextOrNull(IsoTime(end));
+    object[QStringLiteral("durationSeconds")] = qRound(DurationSeconds() * 1000.0) / 1000.0;
+    object[QStringLiteral("message")] = SummaryLine();
+    return object;
+}
+
+QString RunReport::SummaryLine() const {
+    const QString seconds = QString::number(DurationSeconds(), 'f', 1);
+    const QString where = PortLabel().isEmpty() ? QString() : PortLabel() + QStringLiteral(": ");
+    if (result == Result::Ok) {
+        if (mode == QLatin1String("info")) {
+            return QStringLiteral(
+                       "OK: %1 identified, %2 inquiries answered, firmware %3 answers "
+                       "again, in %4 s")
+                .arg(PortLabel())
+                .arg(inquiriesAnswered)
+                .arg(romVersionAfter, seconds);
+        }
+        return QStringLiteral("OK: %1 updated to %2 in %3 s")
+            .arg(PortLabel(), romVersionAfter, seconds);
+    }
+    if (result == Result::UsageError) return QStringLiteral("nvq-hx08-update: ") + detail;
+    const QString head =
+        result == Result::Interrupted ? QStringLiteral("INTERRUPTED: ") : QStringLiteral("NG: ");
+    return head + where + detail;
+}

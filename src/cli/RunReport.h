@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "cli/ExitStatus.h"
+
+// What a run of the headless front end did, for the production log: the
+// one JSON object of --json and the English summary line on stderr.
+struct RunReport {
+    // The outcome, as the JSON's "result" names it.
+    enum class Result {
+        Ok,                // updated (or identified) and the firmware answered
+        Failed,            // failed after the program-mode command
+        NotFound,          // no R/W answered
+        PortNotOpened,     // the port could not be opened
+        UnsupportedModel,  // the R/W reports another model
+        ImageRefused,      // the --image file was refused
+        Interrupted,       // SIGINT, SIGTERM, SIGHUP
+        UsageError,        // a setting found unusable after the command line was read
+    };
+
+    QString mode = QStringLiteral("update");  // "update" or "info"
+    Result result = Result::Failed;
+    int exitStatus = kExitFailed;
+
+    QString comName;  // "COM7"
+    QString devicePath;
+
+    // Where the run ended: the FailStage reached (0 none, 1 ID check, 2
+    // erase, 3 write, 4 verify), the step the log names, and whether the
+    // program-mode command went out.
+    int32_t failStage = 0;
+    QString step;
+    bool programModeSent = false;
+    bool needsRewrite = false;
+
+    // The image: "file" (with its path) or "carried".
+    QString imageSource = QStringLiteral("carried");
+    QString imagePath;
+    std::optional<uint16_t> imageCrc;
+    QString imageVersion;
+
+    QString romVersionBefore;  // empty when not asked (re-write mode)
+    QString romVersionAfter;   // empty when the new firmware did not answer
+    QString model;
+
+    QDateTime start;
+    QDateTime end;
+
+    // Inquiries of --info: answered of asked.
+    int inquiriesAsked = 0;
+    int inquiriesAnswered = 0;
+
+    QJsonObject settings;  // the effective settings of the run
+    QString detail;        // the English reason or advice of the summary line
+
+    static QString ResultName(Result result);
+    // "none", "id-check", "erase", "write", "verify".
+    static QString StageName(int32_t failStage);
+    // "COM7 (/dev/ttyUSB0)", or what is known of it.
+    QString PortLabel() const;
+    double DurationSeconds() const;
+
+    QJsonObject ToJson() const;
+    // "OK: COM7 (/dev/ttyUSB0) updated to V02.01.00 in 35.2 s", or the failure
+    // and what to do.
+    QString SummaryLine() const;
+};

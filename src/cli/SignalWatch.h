@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+// SIGINT, SIGTERM and SIGHUP for the headless front end, the way Qt's
+// documentation handles Unix signals: the handler only writes one byte into
+// a socket pair, and a QSocketNotifier turns it into a call on the one
+// thread, inside whatever wait the work is in (every wait lets the event
+// loop run). A frame is never cut: what the call does is the front end's
+// choice (stop the search at once, or stop the update before its next
+// frame).
+//
+// A second signal ends the program at once from the handler itself, with
+// status 5 and a line on stderr. SIGPIPE is ignored, so that a reader that
+// went away (tee ended by the same Ctrl-C) makes a write fail instead of
+// killing the program before it has said what to do.
+class SignalWatch : public QObject {
+    Q_OBJECT
+  public:
+    using Handler = std::function<void(int signalNumber)>;
+
+    // Installs the handlers; one watch at a time.
+    SignalWatch(Handler onSignal, const char* secondSignalText);
+    ~SignalWatch() override;
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+    // True once a signal arrived, also before the notifier has run (the
+    // front end looks before it sends anything).
+    static bool Received();
+    // The first signal's number, 0 when none came.
+    static int FirstSignal();
+    // "SIGINT", "SIGTERM", "SIGHUP".
+    static const char* SignalName(int signalNumber);
+
+  private:
+    static void OnUnixSignal(int signalNumber);
+    void OnNotifier();
+
+    Handler onSignal_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool handled_ = false;
+};

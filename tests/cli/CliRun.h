@@ -1,0 +1,146 @@
+#pragma once
+
+// nvq-hx08-update as a script runs it: a child process with its own
+// environment, its exit status, stdout and stderr; and the simulated R/W it
+// talks to, in this process.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sim/Crc16X25.h"
+#include "sim/Simulator.h"
+
+struct CliResult {
+    int exitCode = -1;
+    bool finished = false;  // ended by itself within the time-out
+    QByteArray out;
+    QStringList outLines;
+    QString err;
+    qint64 msAfterSignal = -1;  // from the (first) signal to the end
+
+    QJsonObject Json() const {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        EXPECT_TRUE(doc.isObject());
+        return doc.object();
+    }
+    std::string Describe() const {
+        return "status " + std::to_string(exitCode) + "\nstderr:\n" + err.toStdString() +
+               "\nstdout:\n" + out.toStdString();
+    }
+};
+
+// The range the update writes and the boot program's CRC covers on a
+// 256 KiB user area.
+inline constexpr uint32_t kCrcStart = 0xFFFC0000u;
+inline constexpr uint32_t kCrcLength = 0x3C000u;
+
+class CliFixture : public ::testing::Test {
+  public:
+    void StartDevice(nvqsim::SimulatorOptions options = {}) {
+        sim = std::make_unique<nvqsim::Simulator>(options);
+        sim->start();
+    }
+
+    // The device's CRC of the range the update writes, by the simulator's
+    // own CRC routine (not ours).
+    uint16_t DeviceCrc(uint32_t start = kCrcStart, uint32_t length = kCrcLength) const {
+        const std::vector<uint8_t> flash = sim->readFlash(start, length);
+        EXPECT_EQ(flash.size(), length);
+        return nvqsim::crc16X25(flash);
+    }
+
+    static QString Hex4(uint16_t value) {
+        return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+    }
+
+    // Frames (or bytes) the device received that begin with the given hex.
+    int FramesFromHost(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& entry : sim->trace()) {
+            if (entry.direction == nvqsim::TraceDirection::FromHost &&
+                entry.text.rfind(prefix, 0) == 0)
+                ++n;
+        }
+        return n;
+    }
+    bool AnythingFromHost() const {
+        for (const auto& entry : sim->trace())
+            if (entry.direction == nvqsim::TraceDirection::FromHost) return true;
+        return false;
+    }
+
+    QProcessEnvironment Environment(bool withPorts) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NVQ_PORTS_ONLY", "1");
+        env.insert("NVQ_PORTS", withPorts && sim
+                                    ? QString::fromStdString("COM7=" + sim->slavePath())
+                                    : QString());
+        env.remove("TERM");
+        for (auto [name, value] : extraEnv) env.insert(name, value);
+        return env;
+    }
+
+    // Runs the program to its end.
+    CliResult Run(const QStringList& arguments, bool withPorts = true) {
+        return RunAndSignal(arguments, nullptr, 0, 0, withPorts);
+    }
+
+    // Runs the program and, once trigger(stderr so far) holds, sends it the
+    // signal count times; then waits for its end at most endMs.
+    CliResult RunAndSignal(const QStringList& arguments,
+                           const std::function<bool(const QString& err)>& trigger, int signalNumber,
+                           int count = 1, bool withPorts = true, int endMs = 120000) {
+        QProcess process;
+        process.setProcessEnvironment(Environment(withPorts));
+        process.start(NVQ_CLI, arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        CliResult result;
+        QElapsedTimer sinceSignal;
+        if (trigger) {
+            QElapsedTimer clock;
+            clock.start();
+            while (process.state() == QProcess::Running && clock.elapsed() < 60000) {
+                process.waitForReadyRead(20);
+                result.err += QString::fromUtf8(process.readAllStandardError());
+                if (trigger(result.err)) break;
+            }
+            EXPECT_EQ(process.state(), QProcess::Running)
+                << "ended before the signal: " << result.err.toStdString();
+            sinceSignal.start();
+            for (int i = 0; i < count; ++i) {
+                // Apart, so that the kernel does not merge them into one.
+                if (i > 0) QThread::msleep(100);
+                ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+            }
+        }
+        result.finished = process.waitForFinished(endMs);
+        if (sinceSignal.isValid()) result.msAfterSignal = sinceSignal.elapsed();
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.outLines = QString::fromUtf8(result.out).split('\n');
+        if (!result.outLines.isEmpty() && result.outLines.last().isEmpty())
+            result.outLines.removeLast();
+        result.err += QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    std::unique_ptr<nvqsim::Simulator> sim;
+    QTemporaryDir dir;
+    QList<std::pair<QString, QString>> extraEnv;
+};
