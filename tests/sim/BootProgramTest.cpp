@@ -436,6 +436,8 @@ TEST(BootPowerOn, AHalfDoneUserAreaKeepsTheFirmwareFromStarting) {
         s.sim->powerCycle();
         EXPECT_EQ(s.sim->mode(), DeviceMode::RwFirmware) << "the programming session was closed";
     }
+}
+
 // An R/W built for another ROM size: its flash, the user area inquiry, the
 // block map and the CRC range follow it.
 TEST(BootRomSize, AFlashOf384KiBOnTheRx630) {
