@@ -41,6 +41,10 @@ TEST(FaultRuleText, ParsesEveryPart) {
     EXPECT_EQ(FaultRule::parse("rw:83:error").value, '1');
     EXPECT_EQ(FaultRule::parse("boot:4F:error").value, 0x80);
     EXPECT_EQ(FaultRule::parse("boot:20:late").value, 1500);
+    // Error codes are written in hex, as the protocol writes them.
+    EXPECT_EQ(FaultRule::parse("boot:50:error=53").value, 0x53);
+    EXPECT_EQ(FaultRule::parse("boot:58:error=51@5").value, 0x51);
+    EXPECT_EQ(FaultRule::parse("rw:N9B:error=33").value, 0x33);
     EXPECT_EQ(FaultRule::parse("boot:20:short=4").value, 4);
     for (const char* text : {"rw:O90:silence@2", "boot:50:error=0x53@3+", "rw:83:extra=AA55",
                              "boot:9F:wrong-crc", "boot:00:stray=1200"})
