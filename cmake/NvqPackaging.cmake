@@ -64,6 +64,8 @@ set(CPACK_PACKAGE_CONTACT "${NVQ_PACKAGE_MAINTAINER}")
 # package's own synopsis.
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES TRUE)
+# The packages install below /usr, whatever prefix the build was configured with.
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
