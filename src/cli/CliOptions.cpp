@@ -128,7 +128,7 @@ struct Parser {
             "number, description.");
         add({"json"},
             "Write the result as one JSON object to FILE at the end (- for stdout; the log "
-            "then goes to stderr).",
+            "then goes to stderr); with several R/Ws, an array of one object per port.",
             "FILE");
         add({"log"}, "Append every log line, with an ISO 8601 time stamp, to FILE.", "FILE");
         for (const SettingOption& setting : kSettingOptions) {
