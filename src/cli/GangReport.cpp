@@ -150,6 +150,8 @@ QStringList GangReport::TableLines() const {
                 QStringLiteral(" s"),
             NextStep(port)};
     }
+    // Nothing but the heading: --all found no R/W, the lines below say so.
+    if (rows.size() == 1) return {};
     QList<qsizetype> widths(rows.front().size(), 0);
     for (const QStringList& row : rows)
         for (qsizetype i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -230,9 +232,10 @@ QStringList GangReport::NoteLines() const {
     }
     if (all_ && inTable == 0) {
         lines << QStringLiteral(
-                     "No R/W answered on any of the %1 ports searched; check the "
-                     "cables, the power and --list-ports")
-                     .arg(ports_.size());
+                     "No R/W answered on any of the %1 searched; check the cables, the "
+                     "power and --list-ports")
+                     .arg(ports_.size() == 1 ? QStringLiteral("1 port")
+                                             : QStringLiteral("%1 ports").arg(ports_.size()));
     } else if (notOk.isEmpty()) {
         lines << (inTable == 1 ? QStringLiteral("The R/W ended OK.")
                                : QStringLiteral("All %1 R/Ws ended OK.").arg(inTable));

@@ -38,6 +38,8 @@ class GangReport {
     // --all, when an R/W answered on it.
     bool InTable(const Port& port) const;
     int ExitStatus() const;
+    // The heading and one row per port of the gang; nothing when the gang
+    // is empty.
     QStringList TableLines() const;
     QStringList NoteLines() const;
     QJsonArray ToJson() const;
@@ -46,7 +48,7 @@ class GangReport {
     // after program mode (1), image refused (4), usage (2), not changed (3).
     // No status at all (no R/W found) is 3.
     static int MostSevere(const QList<int>& statuses);
-    // "COM7: NG at write" style words of the table.
+    // The RESULT column's word for a JSON result: "OK", "NG", "NOT FOUND".
     static QString ResultText(const QString& result);
 
   private:

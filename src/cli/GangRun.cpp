@@ -28,6 +28,12 @@ namespace {
 
 constexpr char kProgram[] = "nvq-hx08-update";
 
+// "1 R/W", "3 R/Ws".
+QString Count(int count, const char* thing) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(thing),
+                                                    count == 1 ? QString() : QStringLiteral("s"));
+}
+
 QString Hex4(uint16_t value) {
     return QStringLiteral("0x") +
            QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
@@ -135,11 +141,11 @@ void GangRun::PrintStart() {
     const int atOnce = options_.jobs > 0 ? std::min(options_.jobs, count) : count;
     QString what;
     if (options_.all) {
-        what = QStringLiteral("searching %1 ports for R/Ws").arg(count);
+        what = QStringLiteral("searching %1 for R/Ws").arg(Count(count, "port"));
     } else if (options_.mode == CliOptions::Mode::Info) {
-        what = QStringLiteral("identifying %1 R/Ws").arg(count);
+        what = QStringLiteral("identifying %1").arg(Count(count, "R/W"));
     } else {
-        what = QStringLiteral("updating %1 R/Ws").arg(count);
+        what = QStringLiteral("updating %1").arg(Count(count, "R/W"));
         if (options_.rewrite) what += QStringLiteral(" in re-write mode");
     }
     QString line = QStringLiteral("%1: %2, %3 at a time: %4")
@@ -267,7 +273,9 @@ int GangRun::Finish() {
             {worker->report(), worker->exitStatus(), worker->stage(), worker->port().argument});
     }
     QStringList lines{QString()};
-    lines << report_.TableLines() << QString() << report_.NoteLines();
+    const QStringList table = report_.TableLines();
+    if (!table.isEmpty()) lines << table << QString();
+    lines << report_.NoteLines();
     display_.Print(err_, lines);
     WriteJson();
     return report_.ExitStatus();

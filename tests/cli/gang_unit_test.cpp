@@ -383,8 +383,10 @@ TEST(GangReport, AllCountsOnlyThePortsWithAnRw) {
     GangReport none(true, {});
     none.Add({Report("COM1", "not-found", 3), 3, S::Search, "COM1"});
     EXPECT_EQ(none.ExitStatus(), kExitNotChanged);
-    EXPECT_TRUE(none.TableLines().size() == 1);
-    EXPECT_TRUE(none.NoteLines().last().startsWith("No R/W answered on any of the 1 ports"));
+    EXPECT_TRUE(none.TableLines().isEmpty());
+    EXPECT_EQ(none.NoteLines().last(),
+              "No R/W answered on any of the 1 port searched; check the cables, the power and "
+              "--list-ports");
 }
 
 }  // namespace
