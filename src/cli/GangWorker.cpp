@@ -242,8 +242,9 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
         }
     }
 
-    const QString stage = stage_ == ProgressRecord::Stage::Start ? QStringLiteral("its start")
-                                                                 : ProgressRecord::TextOf(stage_);
+    const QString when = stage_ == ProgressRecord::Stage::Start
+                             ? QStringLiteral("before its run began")
+                             : QStringLiteral("during ") + ProgressRecord::TextOf(stage_);
     const bool crashed = exitStatus == QProcess::CrashExit;
     // A child stopped by a second forwarded signal ends at once (status 5,
     // no report), one that had not yet set up its handlers by the signal.
@@ -254,9 +255,22 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     if (stoppedBySignal) {
         const QString how = signalsForwarded_ > 1 ? QStringLiteral("stopped at once by a second %1")
                                                   : QStringLiteral("ended by %1");
-        Finish(RunReport::Result::Interrupted, kExitInterrupted,
-               (how + QStringLiteral(" during %2: %3"))
-                   .arg(SignalText(firstSignal_), stage, AdviceAfter()));
+        Finish(
+            RunReport::Result::Interrupted, kExitInterrupted,
+            (how + QStringLiteral(" %2: %3")).arg(SignalText(firstSignal_), when, AdviceAfter()));
+        return;
+    }
+    // A worker refuses what it cannot use before it sends anything (its log
+    // file, for one) with status 2 and the reason as its last line.
+    if (!crashed && exitCode == kExitUsage && !ProgressRecord::AfterProgramMode(stage_)) {
+        QString reason = logLines_.isEmpty() ? QString() : logLines_.last().trimmed();
+        const QString program = QStringLiteral("nvq-hx08-update: ");
+        if (reason.startsWith(program)) reason = reason.mid(program.size());
+        if (reason.isEmpty()) reason = QStringLiteral("its worker refused its command line");
+        // Its summary line names no port: this one does.
+        Finish(RunReport::Result::UsageError, kExitUsage,
+               port_.entry.label() + QStringLiteral(": ") + reason +
+                   QStringLiteral("; the R/W was not changed"));
         return;
     }
     const QString how = crashed
@@ -264,7 +278,7 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
                             : QStringLiteral("its worker exited with status %1").arg(exitCode);
     Finish(RunReport::Result::WorkerFailed,
            ProgressRecord::AfterProgramMode(stage_) ? kExitFailed : kExitNotChanged,
-           QStringLiteral("%1 during %2 without its report; %3").arg(how, stage, AdviceAfter()));
+           QStringLiteral("%1 %2 without its report; %3").arg(how, when, AdviceAfter()));
 }
 
 void GangWorker::OnError(QProcess::ProcessError error) {
