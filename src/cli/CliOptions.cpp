@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include "cli/SettingOptions.h"
 
@@ -21,7 +22,16 @@ const QString kDescription = QStringLiteral(
 
 const QString kPortHelp = QStringLiteral(
     "COM name (COM33), device path (/dev/ttyUSB0), /dev/serial/by-id/... link, or device "
-    "name (ttyUSB0, looked up in /dev)");
+    "name (ttyUSB0, looked up in /dev). Several PORTs update several R/Ws at once.");
+
+// The most workers a gang runs at once: there are no more COM numbers.
+constexpr int kMaxJobs = 255;
+
+// The options of one port's run, passed on to every worker of a gang as
+// they were given. Flags first, then the options with a value.
+const char* const kPerPortFlags[] = {"rewrite", "info", "init", "init-scan-mode",
+                                     "debug",   "tx",   "rx"};
+const char* const kPerPortValues[] = {"image", "cpu"};
 
 const QString kEpilogue = QStringLiteral(
     "\n"
@@ -32,6 +42,9 @@ const QString kEpilogue = QStringLiteral(
     "  nvq-hx08-update --auto-check               search every port at every bit rate\n"
     "  nvq-hx08-update --info ttyUSB0             identify the boot program, write nothing\n"
     "  nvq-hx08-update --list-ports               the COM names of this machine's ports\n"
+    "  nvq-hx08-update COM33 COM34 COM35          update three R/Ws at once\n"
+    "  nvq-hx08-update --all --jobs 4 --log-dir logs --json results.json\n"
+    "                                             every R/W found, four at a time\n"
     "\n"
     "After a failed or interrupted update:\n"
     "  Once the R/W was switched to program mode its firmware may be gone, and a normal\n"
@@ -52,6 +65,9 @@ const QString kEpilogue = QStringLiteral(
     "     not changed)\n"
     "  4  the image file was refused (nothing was sent)\n"
     "  5  interrupted by SIGINT, SIGTERM or SIGHUP\n"
+    "  With several R/Ws: 0 only when every R/W ended OK, else the most severe status\n"
+    "  of a port: 5, then 1, 4, 2, 3. The table at the end names each port's outcome\n"
+    "  and the R/Ws that need --rewrite.\n"
     "\n"
     "Environment:\n"
     "  NVQ_PORTS           COM map entries: \"COM7=/dev/pts/3;COM8=/tmp/vcom0\"\n"
@@ -78,12 +94,22 @@ struct Parser {
         parser.addOption(help);
         parser.addOption(version);
         parser.setApplicationDescription(kDescription);
-        parser.addPositionalArgument(QStringLiteral("PORT"), kPortHelp, QStringLiteral("[PORT]"));
+        parser.addPositionalArgument(QStringLiteral("PORT"), kPortHelp,
+                                     QStringLiteral("[PORT...]"));
         const auto add = [this](const QStringList& names, const QString& text,
                                 const QString& value = QString()) {
             parser.addOption(QCommandLineOption(names, text, value));
         };
         add({"auto-check"}, "Search every port at every bit rate for the R/W.");
+        add({"all"},
+            "Update the R/W on every port where the search finds one, each port in a worker "
+            "of its own. Ports without an R/W are listed, not counted.");
+        add({"jobs"},
+            "With several PORTs or --all: run at most N updates at a time (default: all).", "N");
+        add({"log-dir"},
+            "With several PORTs or --all: append each port's log, with ISO 8601 time stamps, "
+            "to DIR/COM<n>.log (DIR is created).",
+            "DIR");
         add({"rewrite"},
             "Re-write mode: the R/W's firmware does not answer after a failed update; go "
             "straight to its boot program without searching (needs PORT).");
@@ -102,7 +128,7 @@ struct Parser {
             "number, description.");
         add({"json"},
             "Write the result as one JSON object to FILE at the end (- for stdout; the log "
-            "then goes to stderr).",
+            "then goes to stderr); with several R/Ws, an array of one object per port.",
             "FILE");
         add({"log"}, "Append every log line, with an ISO 8601 time stamp, to FILE.", "FILE");
         for (const SettingOption& setting : kSettingOptions) {
@@ -114,6 +140,11 @@ struct Parser {
         add({"debug"}, "Show diagnostic log lines (with the effective settings).");
         add({"tx"}, "With --debug: show the bytes sent.");
         add({"rx"}, "With --debug: show the bytes received.");
+        // A worker of a gang reports its progress to its parent through this
+        // descriptor; not for users.
+        QCommandLineOption progressFd(QStringList{"progress-fd"}, QString(), "FD");
+        progressFd.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(progressFd);
     }
 };
 
@@ -136,7 +167,7 @@ QString CliOptions::HelpText() {
     QString text = p.parser.helpText();
     // The parser names the program by the path it was started with.
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-    text = QStringLiteral("Usage: %1 [options] [PORT]").arg(QLatin1String(kProgram)) +
+    text = QStringLiteral("Usage: %1 [options] [PORT]...").arg(QLatin1String(kProgram)) +
            text.mid(lineEnd);
     return text + kEpilogue;
 }
@@ -176,7 +207,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     }
 
     // Options whose value must not be empty.
-    for (const char* name : {"image", "cpu", "json", "log"}) {
+    for (const char* name : {"image", "cpu", "json", "log", "log-dir"}) {
         if (set(name) && value(name).isEmpty())
             return fail(QStringLiteral("--%1 needs a value").arg(QLatin1String(name)));
     }
@@ -197,31 +228,84 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     if (set("init") || set("init-scan-mode")) options.main.fInit = 1;
     if (set("init-scan-mode")) options.main.fInitScanMode = 1;
     if (set("log")) options.logPath = value("log");
+    options.all = set("all");
+    if (set("log-dir")) options.logDir = value("log-dir");
+    if (set("jobs")) {
+        static const QRegularExpression kDigits(QStringLiteral("^\\d{1,3}$"));
+        const QString jobs = value("jobs");
+        options.jobs = kDigits.match(jobs).hasMatch() ? jobs.toInt() : 0;
+        if (options.jobs < 1 || options.jobs > kMaxJobs)
+            return fail(QStringLiteral("--jobs %1: give the number of updates at a time, 1 to %2")
+                            .arg(jobs)
+                            .arg(kMaxJobs));
+    }
+    if (set("progress-fd")) {
+        bool ok = false;
+        options.progressFd = value("progress-fd").toInt(&ok);
+        if (!ok || options.progressFd < 0)
+            return fail(QStringLiteral("--progress-fd takes a file descriptor"));
+    }
+    for (const char* name : kPerPortFlags)
+        if (set(name)) options.perPortArguments << QStringLiteral("--") + QLatin1String(name);
+    for (const char* name : kPerPortValues) {
+        if (set(name))
+            options.perPortArguments << QStringLiteral("--") + QLatin1String(name) << value(name);
+    }
+    for (const SettingOption& setting : kSettingOptions) {
+        if (set(setting.name)) {
+            options.perPortArguments << QStringLiteral("--") + QLatin1String(setting.name)
+                                     << value(setting.name);
+        }
+    }
 
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
-        return fail(
-            QStringLiteral("only one PORT may be given (got %1)").arg(positional.join(' ')));
+    const bool gangOption = options.all || options.jobs > 0 || !options.logDir.isEmpty();
 
     bool anySetting = set("init") || set("init-scan-mode");
     for (const SettingOption& setting : kSettingOptions) anySetting |= set(setting.name);
     if (options.mode == Mode::ListPorts) {
         if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
-            !options.image.isEmpty() || !options.jsonPath.isEmpty() || anySetting)
+            !options.image.isEmpty() || !options.jsonPath.isEmpty() || anySetting || gangOption)
             return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
         return options;
     }
 
-    if (!positional.isEmpty()) {
+    for (const QString& text : positional) {
         QString why;
-        options.port = PortArgument::Parse(positional.front(), &why);
-        if (!options.port) return fail(why);
+        const auto port = PortArgument::Parse(text, &why);
+        if (!port) return fail(why);
+        options.ports << *port;
     }
-    if (options.rewrite && !options.port)
+    if (options.ports.size() == 1) options.port = options.ports.front();
+    if (options.all) {
+        if (!options.ports.isEmpty())
+            return fail(QStringLiteral("--all searches every port: give no PORT with it"));
+        if (options.rewrite)
+            return fail(QStringLiteral(
+                "--rewrite does not search, so it cannot find the ports for --all: name them"));
+        if (options.autoCheck)
+            return fail(
+                QStringLiteral("--all and --auto-check exclude each other: --all "
+                               "updates the R/W of every port, --auto-check the first "
+                               "one found"));
+    }
+    if (options.gang()) {
+        if (options.autoCheck)
+            return fail(
+                QStringLiteral("--auto-check updates one R/W: name the PORTs, or give "
+                               "--all to update every R/W found"));
+        if (!options.logPath.isEmpty())
+            return fail(
+                QStringLiteral("--log takes the log of one port: with several, give "
+                               "--log-dir DIR for one file per port"));
+        if (options.progressFd >= 0)
+            return fail(QStringLiteral("--progress-fd is for one port's worker"));
+    }
+    if (options.rewrite && options.ports.isEmpty())
         return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));
-    if (!options.port && !options.autoCheck)
-        return fail(
-            QStringLiteral("name the PORT (COM7, /dev/ttyUSB0, ttyUSB0), or give --auto-check"));
+    if (options.ports.isEmpty() && !options.autoCheck && !options.all)
+        return fail(QStringLiteral(
+            "name the PORT (COM7, /dev/ttyUSB0, ttyUSB0), or give --auto-check or --all"));
     if (options.rewrite && options.autoCheck)
         return fail(
             QStringLiteral("--rewrite does not search: give the PORT without --auto-check"));

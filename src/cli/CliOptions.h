@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,8 +22,13 @@ struct CliOptions {
     };
 
     Mode mode = Mode::Update;
-    std::optional<PortArgument> port;  // none with --auto-check alone
+    std::optional<PortArgument> port;  // the one PORT; none with --auto-check alone or several
+    QList<PortArgument> ports;         // every PORT, in the order given
     bool autoCheck = false;
+    bool all = false;     // --all: every port of the COM map, one worker each
+    int jobs = 0;         // --jobs: workers at a time, 0 for all at once
+    QString logDir;       // --log-dir: one log file per port
+    int progressFd = -1;  // --progress-fd (internal): a worker of a gang reports to its parent
     bool rewrite = false;
     QString image;       // .HEX/.MOT loaded before the run
     bool debug = false;  // fDispDebugInfo
@@ -35,6 +41,14 @@ struct CliOptions {
     // line sets (fCPUType from --cpu).
     OPTION_DATA option;
     MainSettings main;
+
+    // The options of the run itself (--rewrite, --image, --info, the settings,
+    // --debug ...), as given: each worker of a gang is started with them.
+    QStringList perPortArguments;
+
+    // Several R/Ws at once: more than one PORT, or --all, --jobs or --log-dir.
+    // One PORT without them is the single-port run.
+    bool gang() const { return all || ports.size() > 1 || jobs > 0 || !logDir.isEmpty(); }
 
     // nullopt with *error set on a usage error. arguments[0] is the program.
     static std::optional<CliOptions> Parse(const QStringList& arguments, QString* error);

@@ -12,6 +12,7 @@
 #include "cli/SignalWatch.h"
 #include "cli/TerminalMemo.h"
 #include "cli/TerminalView.h"
+#include "cli/WorkerProgress.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/AccessCodes.h"
 #include "detect/RWDetection.h"
@@ -22,6 +23,10 @@
 #include "update/UpdateRun.h"
 
 namespace {
+
+// The log line after which the update run leaves the boot program and asks
+// the new firmware for its ROM version.
+const QString kVerifyOkLine = QStringLiteral("ベリファイ : OK");
 
 const char kSecondSignalText[] =
     "nvq-hx08-update: a second signal: stopped at once. If the R/W was being updated, "
@@ -48,7 +53,10 @@ class HeadlessRun {
           logOut_(options.jsonPath == QLatin1String("-") ? err : out),
           jsonToStdout_(options.jsonPath == QLatin1String("-")),
           stdout_(out),
-          progress_(err, ProgressBar::StyleFor(err)) {}
+          progress_(err, options.progressFd >= 0 ? ProgressBar::Style::Silent
+                                                 : ProgressBar::StyleFor(err)) {
+        if (options.progressFd >= 0) worker_ = std::make_unique<WorkerProgress>(options.progressFd);
+    }
 
     int Run();
 
@@ -84,6 +92,8 @@ class HeadlessRun {
     Phase phase_ = Phase::Preparing;
     bool interrupted_ = false;
 
+    // A worker of a gang: where its parent reads the progress.
+    std::unique_ptr<WorkerProgress> worker_;
     std::unique_ptr<TerminalMemo> memo_;
     std::unique_ptr<Log> windowLog_;
     std::unique_ptr<TFlashWrRXCont> cont_;
@@ -124,24 +134,7 @@ void HeadlessRun::WarnAboutSettings() {
     }
 }
 
-QJsonObject HeadlessRun::SettingsJson() const {
-    QJsonObject settings;
-    settings[QStringLiteral("cpu")] = CpuName(windowOption_.fCPUType);
-    settings[QStringLiteral("romSize")] = RomSizeName(windowOption_.fROMSize);
-    settings[QStringLiteral("bootRate")] = windowOption_.BPSspeed;
-    // The float as it was typed (13.56, not 13.5600004196167).
-    settings[QStringLiteral("freq")] =
-        QString::number(static_cast<double>(windowOption_.freq), 'g', 7).toDouble();
-    settings[QStringLiteral("ratio1")] = windowOption_.teibai1;
-    settings[QStringLiteral("ratio2")] = windowOption_.teibai2;
-    settings[QStringLiteral("rwRate")] = windowOption_.BaudRate;
-    settings[QStringLiteral("resetWaitMs")] = settings_.ResWaitTime;
-    settings[QStringLiteral("init")] = settings_.fInit != 0;
-    settings[QStringLiteral("initScanMode")] = settings_.fInitScanMode != 0;
-    settings[QStringLiteral("parity")] = ParityName(windowOption_.ParityBits);
-    settings[QStringLiteral("flow")] = FlowName(windowOption_.FlowCont);
-    return settings;
-}
+QJsonObject HeadlessRun::SettingsJson() const { return ::SettingsJson(windowOption_, settings_); }
 
 bool HeadlessRun::OpenOutputs() {
     QString error;
@@ -335,6 +328,7 @@ int HeadlessRun::Identify() {
     Print(QStringLiteral("nvq-hx08-update: identifying %1: nothing is erased or written")
               .arg(report_.PortLabel()));
     phase_ = Phase::Run;
+    if (worker_) worker_->SetStage(ProgressRecord::Stage::Identify);
     IdentifyRun run(*cont_, *windowLog_, cont_->Option, settings_);
     const bool ok = run.Run();
     return FinishIdentify(run, ok);
@@ -386,7 +380,10 @@ int HeadlessRun::Run() {
     }
 
     memo_ = std::make_unique<TerminalMemo>(logOut_, &logFile_);
-    memo_->setBeforeLine([this] { progress_.Clear(); });
+    memo_->setBeforeLine([this](const QString& text) {
+        progress_.Clear();
+        if (worker_ && text == kVerifyOkLine) worker_->SetStage(ProgressRecord::Stage::RomVersion);
+    });
     windowLog_ = std::make_unique<Log>(memo_.get());
     ApplyDisplayFlags(options_, *windowLog_);
     windowOption_ = options_.option;
@@ -415,6 +412,7 @@ int HeadlessRun::Run() {
     }
     view_ = std::make_unique<TerminalView>(choice, *cont_, progress_, err_, &logFile_);
     view_->setInterrupted(interrupted_);
+    view_->setWorkerProgress(worker_.get());
     // One named port: the summary says why it did not open. A search over
     // every port reports each port as it fails.
     view_->setSummaryTakesOpenFailure(!options_.autoCheck);

@@ -43,7 +43,7 @@ void ProgressBar::SetPercent(int percent) {
     percent_ = percent;
     if (style_ == Style::Bar) {
         Draw();
-    } else {
+    } else if (style_ == Style::Lines) {
         PrintLine();
     }
 }

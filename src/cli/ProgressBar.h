@@ -11,9 +11,10 @@
 //  - Lines: when stderr is not a terminal (a pipe, a production log) or the
 //    terminal is dumb: one plain line per 10 % of each pass that has a name
 //    ("write: 40 % (12 s left)"), no escape sequences.
+//  - Silent: nothing; a worker of a gang, whose parent shows the progress.
 class ProgressBar {
   public:
-    enum class Style { Bar, Lines };
+    enum class Style { Bar, Lines, Silent };
 
     ProgressBar(std::FILE* out, Style style);
     // Bar on a terminal whose TERM is not "dumb", Lines otherwise.

@@ -33,6 +33,8 @@ QString RunReport::ResultName(Result result) {
             return QStringLiteral("interrupted");
         case Result::UsageError:
             return QStringLiteral("usage-error");
+        case Result::WorkerFailed:
+            return QStringLiteral("worker-failed");
     }
     return QString();
 }

@@ -21,6 +21,9 @@ struct RunReport {
         ImageRefused,      // the --image file was refused
         Interrupted,       // SIGINT, SIGTERM, SIGHUP
         UsageError,        // a setting found unusable after the command line was read
+        // A worker of a gang that ended without its report (it crashed, was
+        // killed, or could not be started): the parent writes this one.
+        WorkerFailed,
     };
 
     QString mode = QStringLiteral("update");  // "update" or "info"

@@ -64,6 +64,25 @@ QString FlowName(int32_t flowCont) {
                                           : QStringLiteral("none");
 }
 
+QJsonObject SettingsJson(const OPTION_DATA& option, const MainSettings& main) {
+    QJsonObject settings;
+    settings[QStringLiteral("cpu")] = CpuName(option.fCPUType);
+    settings[QStringLiteral("romSize")] = RomSizeName(option.fROMSize);
+    settings[QStringLiteral("bootRate")] = option.BPSspeed;
+    // The float as it was typed (13.56, not 13.5600004196167).
+    settings[QStringLiteral("freq")] =
+        QString::number(static_cast<double>(option.freq), 'g', 7).toDouble();
+    settings[QStringLiteral("ratio1")] = option.teibai1;
+    settings[QStringLiteral("ratio2")] = option.teibai2;
+    settings[QStringLiteral("rwRate")] = option.BaudRate;
+    settings[QStringLiteral("resetWaitMs")] = main.ResWaitTime;
+    settings[QStringLiteral("init")] = main.fInit != 0;
+    settings[QStringLiteral("initScanMode")] = main.fInitScanMode != 0;
+    settings[QStringLiteral("parity")] = ParityName(option.ParityBits);
+    settings[QStringLiteral("flow")] = FlowName(option.FlowCont);
+    return settings;
+}
+
 bool ApplySetting(const QString& name, const QString& value, OPTION_DATA& option,
                   MainSettings& main, QString* error) {
     const auto fail = [&](const QString& takes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,9 @@ inline constexpr SettingOption kSettingOptions[] = {
 // it takes.
 bool ApplySetting(const QString& name, const QString& value, OPTION_DATA& option,
                   MainSettings& main, QString* error);
+
+// The effective settings as the JSON's "settings" object records them.
+QJsonObject SettingsJson(const OPTION_DATA& option, const MainSettings& main);
 
 // The effective settings as the debug display shows them at the start.
 QStringList EffectiveSettingsLines(const OPTION_DATA& option, const MainSettings& main);

@@ -1,5 +1,6 @@
 #include "cli/SignalWatch.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +17,12 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int g_socketPair[2] = {-1, -1};
 volatile sig_atomic_t g_count = 0;
 volatile sig_atomic_t g_first = 0;
+volatile sig_atomic_t g_last = 0;
+// nullptr: every signal goes to the handler; else the second one ends the
+// program with this text.
 const char* g_secondText = "";
+// Counting stops here; a program that got this many signals has long ended.
+constexpr sig_atomic_t kMaxCount = 1000;
 
 }  // namespace
 
@@ -25,6 +31,7 @@ SignalWatch::SignalWatch(Handler onSignal, const char* secondSignalText)
     g_secondText = secondSignalText;
     g_count = 0;
     g_first = 0;
+    g_last = 0;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_socketPair) != 0)
         g_socketPair[0] = g_socketPair[1] = -1;
     if (g_socketPair[1] >= 0) {
@@ -67,16 +74,31 @@ const char* SignalWatch::SignalName(int signalNumber) {
     }
 }
 
+void SignalWatch::RestoreDefaultsInChild() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : kSignals) sigaction(signalNumber, &action, nullptr);
+}
+
+void SignalWatch::BlockSignals(bool block) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : kSignals) sigaddset(&set, signalNumber);
+    pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
 void SignalWatch::OnUnixSignal(int signalNumber) {
     const int saved = errno;
-    if (g_count > 0) {
+    if (g_count > 0 && g_secondText != nullptr) {
         // The second one: the user insists. Only async-signal-safe calls.
         const ssize_t ignored = ::write(STDERR_FILENO, g_secondText, std::strlen(g_secondText));
         (void)ignored;
         ::_exit(kExitInterrupted);
     }
-    g_count = 1;
-    g_first = signalNumber;
+    if (g_count == 0) g_first = signalNumber;
+    g_last = signalNumber;
+    if (g_count < kMaxCount) g_count = g_count + 1;
     const char byte = 1;
     if (g_socketPair[0] >= 0) {
         const ssize_t ignored = ::write(g_socketPair[0], &byte, 1);
@@ -86,10 +108,13 @@ void SignalWatch::OnUnixSignal(int signalNumber) {
 }
 
 void SignalWatch::OnNotifier() {
-    char byte = 0;
-    const ssize_t ignored = ::read(g_socketPair[1], &byte, 1);
+    char bytes[16];
+    const ssize_t ignored = ::read(g_socketPair[1], bytes, sizeof bytes);
     (void)ignored;
-    if (handled_) return;
-    handled_ = true;
-    if (onSignal_) onSignal_(g_first);
+    // The count, not the bytes: a byte may also come from a forked child that
+    // ran this handler before its exec.
+    while (handled_ < g_count) {
+        ++handled_;
+        if (onSignal_) onSignal_(handled_ == 1 ? g_first : g_last);
+    }
 }

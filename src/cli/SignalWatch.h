@@ -15,9 +15,11 @@
 // frame).
 //
 // A second signal ends the program at once from the handler itself, with
-// status 5 and a line on stderr. SIGPIPE is ignored, so that a reader that
-// went away (tee ended by the same Ctrl-C) makes a write fail instead of
-// killing the program before it has said what to do.
+// status 5 and a line on stderr; without that text (nullptr) every signal is
+// handed to onSignal instead, as the parent of a gang needs: it forwards each
+// one to its workers and ends when they have. SIGPIPE is ignored, so that a
+// reader that went away (tee ended by the same Ctrl-C) makes a write fail
+// instead of killing the program before it has said what to do.
 class SignalWatch : public QObject {
     Q_OBJECT
   public:
@@ -25,6 +27,14 @@ class SignalWatch : public QObject {
 
     // Installs the handlers; one watch at a time.
     SignalWatch(Handler onSignal, const char* secondSignalText);
+
+    // The handlers a child process must not keep (the gang's workers, between
+    // fork and exec): SIGINT, SIGTERM and SIGHUP back to their default.
+    // Async-signal-safe.
+    static void RestoreDefaultsInChild();
+    // Blocks (true) or unblocks the three signals for the calling thread, so
+    // that none arrives between a fork and the child's RestoreDefaultsInChild.
+    static void BlockSignals(bool block);
     ~SignalWatch() override;
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
@@ -43,5 +53,5 @@ class SignalWatch : public QObject {
 
     Handler onSignal_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    bool handled_ = false;
+    int handled_ = 0;  // signals handed to onSignal_ so far
 };

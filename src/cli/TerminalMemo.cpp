@@ -3,7 +3,7 @@
 #include "cli/LogFile.h"
 
 void TerminalMemo::appendLine(const QString& text) {
-    if (beforeLine_) beforeLine_();
+    if (beforeLine_) beforeLine_(text);
     const QByteArray utf8 = text.toUtf8();
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), out_);
     std::fputc('\n', out_);

@@ -21,12 +21,15 @@ class TerminalMemo : public LogMemo {
     void clear() override { lines_ = 0; }
     void appendLine(const QString& text) override;
 
-    // Called before a line is printed (the progress bar clears itself).
-    void setBeforeLine(std::function<void()> hook) { beforeLine_ = std::move(hook); }
+    // Called with each line before it is printed (the progress bar clears
+    // itself; a worker of a gang tells its parent that the verify passed).
+    void setBeforeLine(std::function<void(const QString& text)> hook) {
+        beforeLine_ = std::move(hook);
+    }
 
   private:
     std::FILE* out_;
     LogFile* logFile_;
     int lines_ = 0;
-    std::function<void()> beforeLine_;
+    std::function<void(const QString& text)> beforeLine_;
 };

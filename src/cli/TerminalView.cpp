@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "cli/LogFile.h"
+#include "cli/WorkerProgress.h"
 #include "controller/TFlashWrRXCont.h"
 #include "serial/TEnumCom.h"
 
@@ -58,10 +59,14 @@ PortDialogChoice TerminalView::RunPortDialog(const PortDialogSetup& setup) {
 }
 
 void TerminalView::OpenWaitingDialog(const QString&, const QString& message) {
+    if (worker_ != nullptr) worker_->SetStage(ProgressRecord::Stage::Search);
     progress_.SetStep(message);
 }
 
-void TerminalView::SetWaitingMessage(const QString& message) { progress_.SetStep(message); }
+void TerminalView::SetWaitingMessage(const QString& message) {
+    if (worker_ != nullptr) worker_->SetStage(ProgressRecord::Stage::Search);
+    progress_.SetStep(message);
+}
 
 void TerminalView::CloseWaitingDialog() { progress_.Clear(); }
 
@@ -76,7 +81,15 @@ QString TerminalView::PassOfStep(const QString& label1) {
 }
 
 void TerminalView::SetResultStep(const QString& label1) {
+    if (worker_ != nullptr) {
+        if (const auto stage = ProgressRecord::StageOfStep(label1)) worker_->SetStage(*stage);
+    }
     progress_.SetStep(label1, PassOfStep(label1));
+}
+
+void TerminalView::SetGauge(int percent) {
+    if (worker_ != nullptr) worker_->SetPercent(percent);
+    progress_.SetPercent(percent);
 }
 
 void TerminalView::ShowWriteError(const QString& text, const QString& caption) {

@@ -11,6 +11,7 @@
 
 class LogFile;
 class TFlashWrRXCont;
+class WorkerProgress;
 
 // The headless front end's face of the detection and the update run: the
 // port dialog is answered from the command line, the step texts and the
@@ -41,7 +42,7 @@ class TerminalView : public UpdateView, public DetectionView {
     void SetMainWindowEnabled(bool) override {}
     void SetUpdateCommandsEnabled(bool) override {}
     void SetTitle(const QString&) override {}
-    void SetGauge(int percent) override { progress_.SetPercent(percent); }
+    void SetGauge(int percent) override;
     void SetAddress(const QString&) override {}
     void OpenResultDialog() override {}
     void SetResultStep(const QString& label1) override;
@@ -77,6 +78,9 @@ class TerminalView : public UpdateView, public DetectionView {
     // A line on stderr (and in the --log file), after the bar made room.
     void Print(const QString& text);
 
+    // A worker of a gang: the stages and the gauge go to the parent too.
+    void setWorkerProgress(WorkerProgress* worker) { worker_ = worker; }
+
     // The pass a step text of the update run stands for, as the progress
     // lines name it: "イレース中..." is "erase", "ライト中..." is "write".
     static QString PassOfStep(const QString& label1);
@@ -96,4 +100,5 @@ class TerminalView : public UpdateView, public DetectionView {
     bool skipNextBox_ = false;
     bool summaryTakesOpenFailure_ = false;
     bool interrupted_ = false;
+    WorkerProgress* worker_ = nullptr;
 };

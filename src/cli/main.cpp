@@ -5,6 +5,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ExitStatus.h"
+#include "cli/GangRun.h"
 #include "cli/HeadlessUpdate.h"
 #include "cli/PortList.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", line.toUtf8().constData());
             return kExitOk;
         default:
+            // Several R/Ws: one worker process per port, this program again.
+            if (options->gang()) return RunGang(*options, stdout, stderr);
             return RunHeadlessUpdate(*options, stdout, stderr);
     }
 }

@@ -5,6 +5,7 @@
 // talks to, in this process.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,6 +105,9 @@ class CliFixture : public ::testing::Test {
                            int count = 1, bool withPorts = true, int endMs = 120000) {
         QProcess process;
         process.setProcessEnvironment(Environment(withPorts));
+        // As a shell starts a foreground job: a group of its own, which the
+        // terminal's Ctrl-C reaches as a whole.
+        if (signalProcessGroup) process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start(NVQ_CLI, arguments);
         EXPECT_TRUE(process.waitForStarted());
         CliResult result;
@@ -122,7 +126,8 @@ class CliFixture : public ::testing::Test {
             for (int i = 0; i < count; ++i) {
                 // Apart, so that the kernel does not merge them into one.
                 if (i > 0) QThread::msleep(100);
-                ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+                const auto pid = static_cast<pid_t>(process.processId());
+                ::kill(signalProcessGroup ? -pid : pid, signalNumber);
             }
         }
         result.finished = process.waitForFinished(endMs);
@@ -143,4 +148,7 @@ class CliFixture : public ::testing::Test {
     std::unique_ptr<nvqsim::Simulator> sim;
     QTemporaryDir dir;
     QList<std::pair<QString, QString>> extraEnv;
+    // Signals go to the program's process group, as a terminal sends Ctrl-C
+    // to the foreground job: the program and whatever it started.
+    bool signalProcessGroup = false;
 };

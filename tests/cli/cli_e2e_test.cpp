@@ -280,7 +280,7 @@ TEST_F(CliTest, UsageErrorsSendNothing) {
     const Row rows[] = {
         {{}, "PORT"},
         {{"--bogus", "COM7"}, "bogus"},
-        {{"COM1", "COM2"}, "only one PORT"},
+        {{"COM7", "com7"}, "same device"},
         {{"tty7/x"}, "tty7/x"},
         {{"7"}, "\"7\""},
         {{"COMX"}, "COMX"},

@@ -1,0 +1,344 @@
+#include "cli/GangRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <memory>
+#include <vector>
+
+#include "cli/ExitStatus.h"
+#include "cli/GangDisplay.h"
+#include "cli/GangPorts.h"
+#include "cli/GangReport.h"
+#include "cli/GangWorker.h"
+#include "cli/RunReport.h"
+#include "cli/SettingOptions.h"
+#include "cli/SignalWatch.h"
+#include "core/AccessCodes.h"
+#include "core/CpuInfo.h"
+#include "image/FirmwareVersionText.h"
+#include "image/ImageCrc.h"
+#include "image/ImageFileCheck.h"
+#include "resources/Resources.h"
+
+namespace {
+
+constexpr char kProgram[] = "nvq-hx08-update";
+
+// "1 R/W", "3 R/Ws".
+QString Count(int count, const char* thing) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(thing),
+                                                    count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString Hex4(uint16_t value) {
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+class GangRun : public QObject {
+  public:
+    GangRun(const CliOptions& options, std::FILE* out, std::FILE* err)
+        : options_(options),
+          err_(err),
+          logOut_(options.jsonPath == QLatin1String("-") ? err : out),
+          stdout_(out),
+          display_(err, GangDisplay::StyleFor(err)),
+          report_(options.all, options.perPortArguments) {}
+
+    int Run();
+
+  private:
+    void Print(const QString& text) { display_.Print(err_, {text}); }
+    bool OpenOutputs();
+    bool CheckImage();
+    void PrintStart();
+    int FinishEarly(RunReport::Result result, int status, const QString& detail);
+    void StartWorkers();
+    void OnFinished(GangWorker* worker);
+    void OnSignal(int signalNumber);
+    int Finish();
+    void WriteJson();
+    QStringList WorkerArguments(const GangPorts::Port& port) const;
+    QProcessEnvironment WorkerEnvironment() const;
+
+    const CliOptions& options_;
+    std::FILE* err_;
+    std::FILE* logOut_;
+    std::FILE* stdout_;
+    GangDisplay display_;
+    GangReport report_;
+    GangPorts ports_;
+    QFile jsonFile_;
+    // What every port's report starts from: mode, image, settings.
+    RunReport known_;
+    std::vector<std::unique_ptr<GangWorker>> workers_;
+    QEventLoop loop_;
+    int running_ = 0;
+    int finished_ = 0;
+    int signals_ = 0;
+};
+
+bool GangRun::OpenOutputs() {
+    if (!options_.logDir.isEmpty() && !QDir().mkpath(options_.logDir)) {
+        Print(QStringLiteral("%1: cannot create the log directory %2")
+                  .arg(QLatin1String(kProgram), options_.logDir));
+        return false;
+    }
+    if (!options_.jsonPath.isEmpty() && options_.jsonPath != QLatin1String("-")) {
+        jsonFile_.setFileName(options_.jsonPath);
+        if (!jsonFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            Print(QStringLiteral("%1: cannot write the JSON file %2: %3")
+                      .arg(QLatin1String(kProgram), options_.jsonPath, jsonFile_.errorString()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The image every worker is going to load, checked once here, so that a
+// file that cannot be used stops the gang before any worker starts.
+bool GangRun::CheckImage() {
+    const CpuInfo cpu = CpuInfoFor(options_.option.fCPUType, options_.option.fROMSize);
+    RomImage image;
+    image.InitImageBuffer(cpu.UserAreaEnd - cpu.UserAreaStart + 1);
+    image.LoadEmbedded(LoadResource(kHexData1));
+    if (options_.image.isEmpty()) {
+        known_.imageSource = QStringLiteral("carried");
+        known_.imageCrc = CalcImageCrc(image, cpu);
+        known_.imageVersion = FindFirmwareVersion(image, cpu);
+        return true;
+    }
+    known_.imageSource = QStringLiteral("file");
+    known_.imagePath = options_.image;
+    const CheckedImage checked = CheckImageFileLoad(options_.image, image, cpu);
+    const LoadReport& load = checked.report;
+    for (const ImageWarning& warning : load.warnings)
+        Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), load.WarningText(warning)));
+    if (load.warningsLeftOut > 0) {
+        Print(QStringLiteral("%1: %2: %3 more warnings left out")
+                  .arg(QLatin1String(kProgram), options_.image)
+                  .arg(load.warningsLeftOut));
+    }
+    if (!load.accepted) {
+        Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), load.RefusalText()));
+        return false;
+    }
+    known_.imageCrc = load.crc;
+    known_.imageVersion = load.version;
+    return true;
+}
+
+void GangRun::PrintStart() {
+    for (const QString& note : ports_.sameDeviceNotes())
+        Print(QStringLiteral("%1: %2: searched once").arg(QLatin1String(kProgram), note));
+    QStringList labels;
+    for (const GangPorts::Port& port : ports_.ports()) labels << port.entry.label();
+    const int count = static_cast<int>(ports_.ports().size());
+    const int atOnce = options_.jobs > 0 ? std::min(options_.jobs, count) : count;
+    QString what;
+    if (options_.all) {
+        what = QStringLiteral("searching %1 for R/Ws").arg(Count(count, "port"));
+    } else if (options_.mode == CliOptions::Mode::Info) {
+        what = QStringLiteral("identifying %1").arg(Count(count, "R/W"));
+    } else {
+        what = QStringLiteral("updating %1").arg(Count(count, "R/W"));
+        if (options_.rewrite) what += QStringLiteral(" in re-write mode");
+    }
+    QString line = QStringLiteral("%1: %2, %3 at a time: %4")
+                       .arg(QLatin1String(kProgram), what)
+                       .arg(atOnce)
+                       .arg(labels.join(QStringLiteral(", ")));
+    if (options_.mode == CliOptions::Mode::Info) {
+        line += QStringLiteral("; nothing is erased or written");
+    } else {
+        const QString image = known_.imageSource == QLatin1String("file")
+                                  ? QStringLiteral("image %1").arg(known_.imagePath)
+                                  : QStringLiteral("the carried image");
+        line += QStringLiteral("; %1: CRC %2, version %3")
+                    .arg(image, Hex4(known_.imageCrc.value_or(0)),
+                         known_.imageVersion.isEmpty() ? QStringLiteral("(none found)")
+                                                       : known_.imageVersion);
+    }
+    Print(line);
+}
+
+// Stopped before any worker started: every port gets the same report.
+int GangRun::FinishEarly(RunReport::Result result, int status, const QString& detail) {
+    for (const GangPorts::Port& port : ports_.ports()) {
+        RunReport report = known_;
+        report.comName = port.entry.name();
+        report.devicePath = port.entry.devicePath;
+        report.result = result;
+        report.exitStatus = status;
+        report.detail = detail;
+        report.start = report.end = QDateTime::currentDateTime();
+        report_.Add({report.ToJson(), status, ProgressRecord::Stage::Start, port.argument});
+    }
+    Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), detail));
+    WriteJson();
+    return status;
+}
+
+QStringList GangRun::WorkerArguments(const GangPorts::Port& port) const {
+    QStringList arguments = options_.perPortArguments;
+    if (!options_.logDir.isEmpty()) {
+        arguments << QStringLiteral("--log")
+                  << QDir(options_.logDir).filePath(port.entry.name() + QStringLiteral(".log"));
+    }
+    return arguments;
+}
+
+QProcessEnvironment GangRun::WorkerEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A path this process added to its COM map keeps its number in the
+    // worker's map too.
+    if (!ports_.registeredEntries().isEmpty()) {
+        QStringList entries;
+        const QString before = environment.value(QStringLiteral("NVQ_PORTS"));
+        if (!before.isEmpty()) entries << before;
+        entries << ports_.registeredEntries();
+        environment.insert(QStringLiteral("NVQ_PORTS"), entries.join(QLatin1Char(';')));
+    }
+    return environment;
+}
+
+void GangRun::StartWorkers() {
+    const int limit = options_.jobs > 0 ? options_.jobs : static_cast<int>(workers_.size());
+    // After a signal nothing new starts, also before its notice arrived.
+    if (signals_ > 0 || SignalWatch::Received()) return;
+    const QString program = QCoreApplication::applicationFilePath();
+    for (const auto& worker : workers_) {
+        if (running_ >= limit) return;
+        if (worker->state() != GangWorker::State::Waiting) continue;
+        ++running_;
+        worker->Start(program, WorkerArguments(worker->port()), WorkerEnvironment());
+        if (worker->state() == GangWorker::State::Running) display_.Started(worker.get());
+    }
+}
+
+void GangRun::OnFinished(GangWorker* worker) {
+    if (worker->state() != GangWorker::State::Finished) return;
+    // A worker that never ran held no place.
+    if (worker->started()) --running_;
+    ++finished_;
+    QStringList block;
+    const QString prefix = worker->port().entry.name() + QStringLiteral(": ");
+    for (const QString& line : worker->logLines()) block << (prefix + line).trimmed();
+    if (worker->logLinesLeftOut() > 0) {
+        block << prefix + QStringLiteral("... %1 more lines left out (the log exceeded %2 MiB)")
+                              .arg(worker->logLinesLeftOut())
+                              .arg(GangWorker::kMaxLogBytes >> 20);
+    }
+    if (!block.isEmpty()) display_.Print(logOut_, block);
+    display_.Finished(worker);
+    StartWorkers();
+    if (finished_ == static_cast<int>(workers_.size())) loop_.quit();
+}
+
+void GangRun::OnSignal(int signalNumber) {
+    ++signals_;
+    const QString name = QLatin1String(SignalWatch::SignalName(signalNumber));
+    if (signals_ == 1) {
+        Print(QStringLiteral("%1: %2: stopping every update the safe way: each R/W finishes the "
+                             "exchange under way and is sent nothing more; ports not started "
+                             "are left alone. A second signal stops them at once.")
+                  .arg(QLatin1String(kProgram), name));
+    } else {
+        Print(QStringLiteral("%1: %2 again: every worker stops at once.")
+                  .arg(QLatin1String(kProgram), name));
+    }
+    for (const auto& worker : workers_) worker->Signal(signalNumber);
+}
+
+void GangRun::WriteJson() {
+    if (options_.jsonPath.isEmpty()) return;
+    const QByteArray json = QJsonDocument(report_.ToJson()).toJson(QJsonDocument::Indented);
+    if (options_.jsonPath == QLatin1String("-")) {
+        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout_);
+        std::fflush(stdout_);
+    } else if (jsonFile_.isOpen()) {
+        jsonFile_.write(json);
+        jsonFile_.close();
+    }
+}
+
+int GangRun::Finish() {
+    display_.Close();
+    for (const auto& worker : workers_) {
+        report_.Add(
+            {worker->report(), worker->exitStatus(), worker->stage(), worker->port().argument});
+    }
+    QStringList lines{QString()};
+    const QStringList table = report_.TableLines();
+    if (!table.isEmpty()) lines << table << QString();
+    lines << report_.NoteLines();
+    display_.Print(err_, lines);
+    WriteJson();
+    return report_.ExitStatus();
+}
+
+int GangRun::Run() {
+    SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); }, nullptr);
+
+    if (options_.all) {
+        ports_ = GangPorts::FromMap(ComMap::FromSystem());
+    } else {
+        QString error;
+        const auto named = GangPorts::FromArguments(options_.ports, &error);
+        if (!named) {
+            std::fprintf(err_, "%s: %s\nTry '%s --help' for more.\n", kProgram,
+                         error.toUtf8().constData(), kProgram);
+            return kExitUsage;
+        }
+        ports_ = *named;
+    }
+    if (!OpenOutputs()) return kExitUsage;
+
+    known_.mode =
+        options_.mode == CliOptions::Mode::Info ? QStringLiteral("info") : QStringLiteral("update");
+    known_.settings = SettingsJson(options_.option, options_.main);
+    try {
+        AccessCodes::FromEnvironment();
+    } catch (const AccessCodeError& error) {
+        return FinishEarly(RunReport::Result::UsageError, kExitUsage,
+                           QString::fromUtf8(error.what()));
+    }
+    if (options_.mode == CliOptions::Mode::Info) {
+        known_.imageSource.clear();
+    } else if (!CheckImage()) {
+        return FinishEarly(RunReport::Result::ImageRefused, kExitImageRefused,
+                           QStringLiteral("the image file was refused; nothing was sent to any "
+                                          "R/W"));
+    }
+    if (ports_.ports().isEmpty()) {
+        Print(QStringLiteral("%1: the COM map holds no port to search; --list-ports lists them")
+                  .arg(QLatin1String(kProgram)));
+        WriteJson();
+        return kExitNotChanged;
+    }
+    PrintStart();
+
+    QList<GangWorker*> shown;
+    for (const GangPorts::Port& port : ports_.ports()) {
+        workers_.push_back(std::make_unique<GangWorker>(port, known_));
+        GangWorker* worker = workers_.back().get();
+        connect(worker, &GangWorker::progressed, &display_, &GangDisplay::Progressed);
+        connect(worker, &GangWorker::finished, this, &GangRun::OnFinished);
+        shown << worker;
+    }
+    display_.SetWorkers(shown);
+    StartWorkers();
+    if (finished_ < static_cast<int>(workers_.size())) loop_.exec();
+    return Finish();
+}
+
+}  // namespace
+
+int RunGang(const CliOptions& options, std::FILE* out, std::FILE* err) {
+    GangRun run(options, out, err);
+    return run.Run();
+}
