@@ -1,7 +1,7 @@
 // Arbitrary bytes from the line while each boot-mode wait and routine runs.
-// No port: the poll hook of the line hands the input to the receive ring in
-// chunks, one chunk per poll step, and moves a fake millisecond tick on, so
-// every time-out passes in microseconds. Sanitizers catch reads and writes
+// No port: a line backend fed from the input (FeedLine) hands it to the
+// receive ring in chunks, one chunk per poll step, and moves a fake
+// millisecond tick on, so every time-out passes in microseconds. Sanitizers catch reads and writes
 // outside a buffer; the checks below stop the run on broken rules that are
 // not memory errors (a length reported beyond its buffer, an access code in
 // the log).
