@@ -16,6 +16,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "sim/Crc16X25.h"
@@ -46,6 +47,17 @@ struct CliResult {
 // 256 KiB user area.
 inline constexpr uint32_t kCrcStart = 0xFFFC0000u;
 inline constexpr uint32_t kCrcLength = 0x3C000u;
+
+// A raw image file's CRC over that range, by the simulator's CRC routine
+// (the demo image the program carries: NVQ_DEMO_IMAGE).
+inline uint16_t RawImageCrc(const char* path) {
+    QFile file(QString::fromLocal8Bit(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    const QByteArray bytes = file.read(kCrcLength);
+    EXPECT_EQ(bytes.size(), static_cast<qsizetype>(kCrcLength)) << path;
+    return nvqsim::crc16X25(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                      static_cast<size_t>(bytes.size())));
+}
 
 class CliFixture : public ::testing::Test {
   public:

@@ -19,14 +19,8 @@ const QString kProgramModeFrame = QStringLiteral("02 00 4E 0A 9B");
 class CliTest : public CliFixture {};
 
 // The demo image the program carries: its CRC over the range the update
-// writes, by the simulator's CRC routine.
-uint16_t CarriedImageCrc() {
-    QFile file(QString::fromLatin1(NVQ_DEMO_IMAGE));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.read(kCrcLength);
-    return nvqsim::crc16X25(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                      static_cast<size_t>(bytes.size())));
-}
+// writes.
+uint16_t CarriedImageCrc() { return RawImageCrc(NVQ_DEMO_IMAGE); }
 
 TEST_F(CliTest, UpdatesTheRwAndLogsAsTheWindowDoes) {
     StartDevice();

@@ -15,13 +15,9 @@ namespace {
 
 const QStringList kFast = {"--reset-wait", "100"};
 
-uint16_t CarriedImageCrc() {
-    QFile file(QString::fromLatin1(NVQ_DEMO_IMAGE));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.read(kCrcLength);
-    return nvqsim::crc16X25(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                      static_cast<size_t>(bytes.size())));
-}
+// The demo image the program carries: its CRC over the range the update
+// writes.
+uint16_t CarriedImageCrc() { return RawImageCrc(NVQ_DEMO_IMAGE); }
 
 class GangTest : public CliFixture {
   public:
