@@ -355,10 +355,6 @@ TEST_F(CliTest, HexFilesOfIndependentWritersUpdateToTheSameCrcAsTheSRecordFile) 
          NVQ_SREC_CAT,
          {raw, "-binary", "-offset", "0xFFFC0000", "-o", "%OUT", "-intel"}},
     };
-    for (const Writer& w : writers)
-        if (w.tool.endsWith("-NOTFOUND"))
-            GTEST_SKIP() << "needs srec_cat and objcopy (scripts/bootstrap)";
-
     nvqsim::SimulatorOptions options;
     options.initialFlash = nvqsim::InitialFlash::Blank;
     StartDevice(options);
@@ -491,7 +487,6 @@ TEST_F(CliTest, ASecondSignalEndsAtOnce) {
 // user area (from 0xFFFA0000) loads and is written whole at the boot rate
 // asked for, to the image's CRC over 0xFFFA0000..0xFFFFBFFF.
 TEST_F(CliTest, SettingsReachTheDeviceRomSizeAndBootRate) {
-    if (QString(NVQ_SREC_CAT).endsWith("-NOTFOUND")) GTEST_SKIP() << "needs srec_cat";
     constexpr uint32_t kStart = 0xFFFA0000u;
     constexpr uint32_t kWritten = 0x5C000u;  // up to 0xFFFFBFFF
     QByteArray raw(0x60000, '\xFF');
