@@ -8,6 +8,7 @@
 #include "core/CpuInfo.h"
 #include "core/HexByteList.h"
 #include "core/Log.h"
+#include "core/PrintableText.h"
 #include "support/MemoLines.h"
 
 TEST(HexByteList, EachByteIsTwoUpperCaseDigitsAndABlank) {
@@ -172,4 +173,26 @@ TEST(AccessCodes, TestCodeIsOneByteValueSixteenTimes) {
         }
     }
     unsetenv("NVQ_ID_TEST_CODE");
+}
+
+TEST(PrintableText, ControlCharactersAreEscapedAndTextPassesUnchanged) {
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("fw.mot"), QStringLiteral("fw.mot")},
+        {QStringLiteral("ファーム.MOT"), QStringLiteral("ファーム.MOT")},
+        {QStringLiteral("a\nNG: Read ROM Data"), QStringLiteral("a\\nNG: Read ROM Data")},
+        {QStringLiteral("a\r\tb"), QStringLiteral("a\\r\\tb")},
+        {QStringLiteral("\x1b[2J"), QStringLiteral("\\x1B[2J")},
+        {QString(QChar(0x7F)) + QChar(0x85), QStringLiteral("\\x7F\\x85")},
+        {QString(QChar(0x2028)), QStringLiteral("\\u{2028}")},
+        {QStringLiteral("C:\\fw"), QStringLiteral("C:\\\\fw")},
+    };
+    for (const auto& [text, shown] : rows)
+        EXPECT_EQ(PrintableText(text), shown) << text.toStdString();
+}
+
+TEST(PrintableText, FileNamesThatAreNoUtf8ShowTheirBytes) {
+    EXPECT_EQ(PrintableFileName(QByteArray("fw\xff.mot")), QStringLiteral("fw\\xFF.mot"));
+    EXPECT_EQ(PrintableFileName(QByteArray("\xe3\x83\x95.hex")), QStringLiteral("フ.hex"));
+    EXPECT_EQ(PrintableFileName(QByteArray("\xe3\x83")), QStringLiteral("\\xE3\\x83"));
+    EXPECT_EQ(PrintableFileName(QByteArray("a\nb")), QStringLiteral("a\\nb"));
 }
