@@ -36,10 +36,11 @@ RefusalReason DefectReason(const RecordDefect& defect, ImageFormat format) {
                           QStringLiteral("空行です（Intel HEX のレコードがありません）。"));
         case Kind::NoStartCode:
             if (hex) {
-                return Reason(ImageRefusal::BadRecord,
-                              QStringLiteral("not an Intel HEX record (it does not start with ':')"),
-                              QStringLiteral("Intel HEX のレコードではありません（':' "
-                                             "で始まっていません）。"));
+                return Reason(
+                    ImageRefusal::BadRecord,
+                    QStringLiteral("not an Intel HEX record (it does not start with ':')"),
+                    QStringLiteral("Intel HEX のレコードではありません（':' "
+                                   "で始まっていません）。"));
             }
             return Reason(
                 ImageRefusal::BadRecord,
@@ -83,13 +84,14 @@ RefusalReason DefectReason(const RecordDefect& defect, ImageFormat format) {
                               .arg(defect.holds)
                               .arg(defect.expected));
         case Kind::LengthDisagrees:
-            return Reason(ImageRefusal::BadRecord,
-                          QStringLiteral("the record's length field says %1 bytes, the line holds %2")
-                              .arg(defect.said)
-                              .arg(defect.holds),
-                          QStringLiteral("レコードの長さ欄は%1バイトですが、行には%2バイトあります。")
-                              .arg(defect.said)
-                              .arg(defect.holds));
+            return Reason(
+                ImageRefusal::BadRecord,
+                QStringLiteral("the record's length field says %1 bytes, the line holds %2")
+                    .arg(defect.said)
+                    .arg(defect.holds),
+                QStringLiteral("レコードの長さ欄は%1バイトですが、行には%2バイトあります。")
+                    .arg(defect.said)
+                    .arg(defect.holds));
         case Kind::TypeLength: {
             const QString type = TypeName(format, defect.type);
             if (hex) {
@@ -136,21 +138,24 @@ RefusalReason RecordRefusal(const ParseOutcome& outcome, ImageFormat format, con
         case RecordFault::OutOfRange: {
             const QString address = AddressText(outcome.faultAddress);
             const QString range = RangeText(cpu.UserAreaStart, cpu.UserAreaEnd);
-            return Reason(ImageRefusal::OutsideRom,
-                          QStringLiteral("outside the ROM: address %1 is not in %2").arg(address, range),
-                          QStringLiteral("アドレス %1 は ROM（%2）の外です。").arg(address, range));
+            return Reason(
+                ImageRefusal::OutsideRom,
+                QStringLiteral("outside the ROM: address %1 is not in %2").arg(address, range),
+                QStringLiteral("アドレス %1 は ROM（%2）の外です。").arg(address, range));
         }
         case RecordFault::AfterEnd:
             if (outcome.endIsCount) {
-                return Reason(ImageRefusal::AfterEnd,
-                              QStringLiteral("data after the record count of line %1").arg(outcome.endLine),
-                              QStringLiteral("%1行目のレコード数の後にデータがあります。")
-                                  .arg(outcome.endLine));
+                return Reason(
+                    ImageRefusal::AfterEnd,
+                    QStringLiteral("data after the record count of line %1").arg(outcome.endLine),
+                    QStringLiteral("%1行目のレコード数の後にデータがあります。")
+                        .arg(outcome.endLine));
             }
-            return Reason(ImageRefusal::AfterEnd,
-                          QStringLiteral("data after the end record of line %1").arg(outcome.endLine),
-                          QStringLiteral("%1行目の終了レコードの後にデータがあります。")
-                              .arg(outcome.endLine));
+            return Reason(
+                ImageRefusal::AfterEnd,
+                QStringLiteral("data after the end record of line %1").arg(outcome.endLine),
+                QStringLiteral("%1行目の終了レコードの後にデータがあります。")
+                    .arg(outcome.endLine));
         case RecordFault::CountDisagrees:
             return Reason(ImageRefusal::CountDisagrees,
                           QStringLiteral("the S%1 record counts %2 data records, the file holds %3 "
