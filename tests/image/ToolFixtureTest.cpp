@@ -12,14 +12,6 @@
 // from our own writer or our own CRC.
 namespace {
 
-bool Have(const char* tool) { return !QString::fromLatin1(tool).endsWith("-NOTFOUND"); }
-
-#define REQUIRE_TOOL(tool)                                          \
-    if (!Have(tool))                                                \
-    GTEST_SKIP() << "needs " #tool                                  \
-                    " (Debian srecord, binutils, python3-crcmod); " \
-                    "scripts/bootstrap installs them"
-
 // Runs a tool and returns its standard output; a failing run fails the test.
 QByteArray RunTool(const QString& program, const QStringList& args) {
     QProcess process;
@@ -80,9 +72,7 @@ class FirmwareWriterTest : public ::testing::TestWithParam<WriterCase> {};
 // headless front end's check load it byte for byte, and both formats give
 // the checksum and version text found by other tools in the raw image.
 TEST_P(FirmwareWriterTest, DemoImageLoadsToItsChecksumAndVersion) {
-    REQUIRE_TOOL(NVQ_CRC_PYTHON);
     const WriterCase& row = GetParam();
-    if (!Have(row.tool)) GTEST_SKIP() << "needs " << row.tool;
     const QString rawPath = QString::fromLatin1(NVQ_DEMO_IMAGE);
     const QByteArray raw = ReadWhole(rawPath);
     ASSERT_EQ(raw.size(), kImageSize) << rawPath.toStdString();
@@ -149,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
 // S0, S3 and S7 lines covering 0xFFFC0000 to 0xFFFFBFFF: 245,760 bytes, and
 // the top 16 KiB stay blank although the raw file holds data there.
 TEST(ToolFixtureTest, SRecordsOfTheChecksumRangeLeaveTheTopBlank) {
-    REQUIRE_TOOL(NVQ_SREC_CAT);
     ImageFixture f;
     QByteArray raw = EmbeddedLikeImage();
     raw.replace(kCrcRangeSize, kBlankTopSize, QByteArray(kBlankTopSize, 0x00));
@@ -170,7 +159,6 @@ TEST(ToolFixtureTest, SRecordsOfTheChecksumRangeLeaveTheTopBlank) {
 // area placed there, the records land through the segment base, and the
 // bytes the file does not cover are blank flash.
 TEST(ToolFixtureTest, SegmentAddressedHexLandsInABlankImage) {
-    REQUIRE_TOOL(NVQ_OBJCOPY);
     constexpr uint32_t kLowStart = 0x00010000;
     constexpr uint32_t kDataOffset = 0x12340;  // crosses two 64 KiB segments
     constexpr int kDataSize = 0x10000 + 0x100;
@@ -209,9 +197,7 @@ class HalfFileTest : public ::testing::TestWithParam<HalfCase> {};
 // the image as it was would write half file, half carried firmware, with a
 // checksum the R/W would then agree with.)
 TEST_P(HalfFileTest, HexFileOfHalfTheAreaLeavesTheRestBlank) {
-    REQUIRE_TOOL(NVQ_CRC_PYTHON);
     const HalfCase& row = GetParam();
-    if (!Have(row.tool)) GTEST_SKIP() << "needs " << row.tool;
     ImageFixture window;
     window.image.LoadEmbedded(EmbeddedLikeImage());
     const QByteArray half = EmbeddedLikeImage().left(kImageSize / 2);
@@ -254,7 +240,6 @@ class CutFileTest : public ::testing::TestWithParam<CutCase> {};
 // count of the S-record file) is gone. Both loads refuse it, and the window
 // leaves nothing to write.
 TEST_P(CutFileTest, FileCutToTwoThirdsIsRefused) {
-    REQUIRE_TOOL(NVQ_SREC_CAT);
     const CutCase& row = GetParam();
     ImageFixture f;
     const QString rawPath = f.WriteFile("part.bin", EmbeddedLikeImage().left(0x1000));
