@@ -10,10 +10,9 @@
 //   LoadMotFile / ReadFileAsLines the whole load against reading it as lines
 //   ParseMotLines / ReadImageFile the record pass alone against reading
 //   CalcImageCrc / PlainByteLoop  the checksum against a plain byte sum
-//   CheckAndLoad / LoadMotFile    the headless front end's checked load
-//                                 (a copy of the image, the record check,
-//                                 checksum and version) against the
-//                                 window's load
+//   CheckAndLoad / LoadMotFile    the headless front end's load against
+//                                 the window's: the same record pass, check,
+//                                 checksum and version, so about 1
 #include <benchmark/benchmark.h>
 
 #include <QFile>

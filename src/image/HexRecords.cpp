@@ -1,101 +1,117 @@
 #include "image/HexRecords.h"
 
-#include <array>
 #include <cstdint>
 
-#include "image/HexToInt.h"
+#include "image/RecordDigits.h"
 
 namespace {
 
-constexpr size_t kCountPos = 2;
-constexpr size_t kOffsetPos = 4;
-constexpr size_t kTypePos = 8;
-constexpr size_t kDataPos = 10;
-constexpr size_t kByteDigits = 2;
-constexpr size_t kWordDigits = 4;
+constexpr char kStartCode = ':';
+constexpr size_t kFirstDigitColumn = 2;
 
-constexpr uint32_t kMaxDataCount = 128;
-constexpr uint32_t kTypeData = 0;
-constexpr uint32_t kTypeSegmentAddress = 2;
-constexpr uint32_t kTypeLinearAddress = 4;
+// Byte positions within the record's bytes.
+constexpr size_t kCountAt = 0;
+constexpr size_t kOffsetHighAt = 1;
+constexpr size_t kOffsetLowAt = 2;
+constexpr size_t kTypeAt = 3;
+constexpr size_t kDataAt = 4;
+// count, offset, type and checksum: the bytes of a record without data.
+constexpr size_t kFraming = 5;
+
+constexpr uint8_t kTypeData = 0x00;
+constexpr uint8_t kTypeEnd = 0x01;
+constexpr uint8_t kTypeSegmentAddress = 0x02;
+constexpr uint8_t kTypeLinearAddress = 0x04;
+constexpr uint32_t kEndRecordCount = 0;
+constexpr uint32_t kAddressRecordCount = 2;  // both base records carry one word
 constexpr int kSegmentShift = 4;             // a segment base counts in 16-byte paragraphs
 constexpr int kLinearShift = 16;             // a linear base gives the upper 16 address bits
-constexpr uint32_t kAddressRecordCount = 2;  // both base records carry one word
-
-constexpr char kStartCode = ':';
-// ':', count, offset, type and checksum: the digits of a record without data.
-constexpr size_t kRecordOverhead = 1 + 2 + 4 + 2 + 2;
-constexpr uint32_t kByteMask = 0xFF;
 constexpr int kBitsPerByte = 8;
+constexpr uint32_t kByteMask = 0xFF;
 
-uint32_t HighByte(uint32_t word) { return (word >> kBitsPerByte) & kByteMask; }
-uint32_t LowByte(uint32_t word) { return word & kByteMask; }
-
-// The record checksum is the two's complement of the 8-bit sum.
-bool ChecksumAgrees(uint32_t sum, uint32_t checksum) {
-    return ((0u - sum) & kByteMask) == checksum;
+// The record checksum is the two's complement of the 8-bit sum of the
+// other bytes: all of them together sum to 0.
+bool ChecksumAgrees(std::span<const uint8_t> record) {
+    uint32_t sum = 0;
+    for (const uint8_t byte : record) sum += byte;
+    return (sum & kByteMask) == 0;
 }
 
-// Whether a line is a record as writers make it: the start code, then
-// hexadecimal digits only, exactly as many as its count asks for. Only
-// asked about a record that failed, to name the failure: the record rules
-// themselves read every line as the positions say.
-bool WellFormed(std::string_view line, uint32_t count) {
-    return line.size() == kRecordOverhead + kByteDigits * count && line.front() == kStartCode &&
-           AllHexDigits(line.substr(1));
-}
-
-RecordFault FaultOf(std::string_view line, uint32_t count, RecordFault wellFormedFault) {
-    return WellFormed(line, count) ? wellFormedFault : RecordFault::BadRecord;
+RecordDefect WrongLength(uint8_t type, uint32_t count, uint32_t expected) {
+    RecordDefect defect;
+    defect.kind = RecordDefect::Kind::TypeLength;
+    defect.type = type;
+    defect.said = count;
+    defect.expected = expected;
+    return defect;
 }
 
 }  // namespace
 
 ParseOutcome ReadHexRecords(std::span<const std::string_view> lines, RecordPlacer& placer) {
     ParseOutcome outcome;
+    RecordDigits digits;
     uint32_t base = 0;
-    std::array<uint8_t, kMaxDataCount> data{};
+    size_t endLine = 0;
+    bool anyRecord = false;
     size_t lineNumber = 0;
-    for (const std::string_view line : lines) {
+    for (const std::string_view fullLine : lines) {
         ++lineNumber;
-        const uint32_t count = HexByteAt(line, kCountPos);
-        const uint32_t offset = HexFieldAt(line, kOffsetPos, kWordDigits);
-        const uint32_t type = HexByteAt(line, kTypePos);
-        uint32_t sum = count + HighByte(offset) + LowByte(offset) + type;
-        if (count > kMaxDataCount) continue;
-
-        if (type == kTypeSegmentAddress || type == kTypeLinearAddress) {
-            const uint32_t value = HexFieldAt(line, kDataPos, kWordDigits);
-            const uint32_t checksum = HexByteAt(line, kDataPos + kWordDigits);
-            if (ChecksumAgrees(sum + HighByte(value) + LowByte(value), checksum)) {
-                // The latest base record of either type sets the whole base.
-                base = value << (type == kTypeSegmentAddress ? kSegmentShift : kLinearShift);
-            } else {
-                const bool wellFormed = count == kAddressRecordCount && WellFormed(line, count);
-                outcome.Fail(wellFormed ? RecordFault::BadChecksum : RecordFault::BadRecord,
-                             lineNumber);
-            }
-            continue;
-        }
-        if (type != kTypeData) continue;
-
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t byte = HexByteAt(line, kDataPos + kByteDigits * i);
-            data[i] = static_cast<uint8_t>(byte);
-            sum += byte;
-        }
-        const uint32_t checksum = HexByteAt(line, kDataPos + kByteDigits * count);
-        if (!ChecksumAgrees(sum, checksum)) {
-            outcome.Fail(FaultOf(line, count, RecordFault::BadChecksum), lineNumber);
-            continue;
-        }
-        const uint32_t address = offset + base;
-        const Placement placement =
-            placer.Place(lineNumber, address, std::span(data.data(), count));
-        if (!outcome.Take(placement, count)) {
-            outcome.Fail(FaultOf(line, count, RecordFault::OutOfRange), lineNumber, address);
+        const std::string_view line = WithoutTrailingBlanks(fullLine);
+        if (endLine != 0) {
+            if (line.empty()) continue;
+            outcome.Fail(RecordFault::AfterEnd, lineNumber);
+            outcome.endLine = endLine;
             break;
         }
+        anyRecord = true;
+        if (line.empty()) {
+            outcome.FailRecord({RecordDefect::Kind::BlankLine}, lineNumber);
+            continue;
+        }
+        if (line.front() != kStartCode) {
+            outcome.FailRecord({RecordDefect::Kind::NoStartCode}, lineNumber);
+            continue;
+        }
+        const RecordDefect defect = digits.Read(line.substr(1), kFirstDigitColumn, kFraming);
+        if (defect.kind != RecordDefect::Kind::None) {
+            outcome.FailRecord(defect, lineNumber);
+            continue;
+        }
+        const std::span<const uint8_t> record = digits.bytes();
+        if (!ChecksumAgrees(record)) {
+            outcome.Fail(RecordFault::BadChecksum, lineNumber);
+            continue;
+        }
+        const uint8_t type = record[kTypeAt];
+        const uint32_t count = record[kCountAt];
+        const uint32_t offset =
+            (uint32_t{record[kOffsetHighAt]} << kBitsPerByte) | record[kOffsetLowAt];
+        const std::span<const uint8_t> data = record.subspan(kDataAt, count);
+
+        if (type == kTypeData) {
+            const uint32_t address = offset + base;
+            if (!outcome.Take(placer.Place(lineNumber, address, data), count)) {
+                outcome.Fail(RecordFault::OutOfRange, lineNumber, address);
+                break;
+            }
+        } else if (type == kTypeEnd) {
+            if (count != kEndRecordCount) {
+                outcome.FailRecord(WrongLength(type, count, kEndRecordCount), lineNumber);
+                continue;
+            }
+            endLine = lineNumber;
+        } else if (type == kTypeSegmentAddress || type == kTypeLinearAddress) {
+            if (count != kAddressRecordCount) {
+                outcome.FailRecord(WrongLength(type, count, kAddressRecordCount), lineNumber);
+                continue;
+            }
+            const uint32_t value = (uint32_t{data[0]} << kBitsPerByte) | data[1];
+            // The latest base record of either type sets the whole base.
+            base = value << (type == kTypeSegmentAddress ? kSegmentShift : kLinearShift);
+        }
     }
+    // An earlier fault, a stop at a range error included, is kept first.
+    if (endLine == 0 && anyRecord) outcome.Fail(RecordFault::CutShort, 0);
     return outcome;
 }

@@ -16,60 +16,23 @@ namespace {
 const QString kHexExtension = QStringLiteral(".HEX");
 const QString kMotExtension = QStringLiteral(".MOT");
 
-CheckedImage Refused(const QString& path, ImageRefusal refusal, const QString& reason,
-                     size_t line = 0) {
+CheckedImage RefusedImage(const QString& path, const RefusalReason& reason) {
     CheckedImage checked;
-    checked.report.path = path;
-    checked.report.refusal = refusal;
-    checked.report.reason = reason;
-    checked.report.line = line;
+    checked.report = RefusedLoad(path, reason);
     return checked;
 }
 
-CheckedImage RefusedFile(const ImageFileError& error) {
-    switch (error.kind()) {
-        case ImageFileError::Kind::Directory:
-            return Refused(error.path(), ImageRefusal::NotRegularFile,
-                           QStringLiteral("not a regular file (a directory)"));
-        case ImageFileError::Kind::NotRegularFile:
-            return Refused(error.path(), ImageRefusal::NotRegularFile,
-                           QStringLiteral("not a regular file (a FIFO, socket or device)"));
-        default:
-            return Refused(error.path(), ImageRefusal::Unreadable,
-                           QStringLiteral("unreadable: ") + error.reason());
-    }
-}
-
-QString RangeText(uint32_t first, uint32_t last) {
-    return AddressText(first) + QStringLiteral("..") + AddressText(last);
-}
-
-// The refusal of a record pass that failed.
-void RefuseRecords(LoadReport& report, const ParseOutcome& outcome, ImageFormat format,
-                   const CpuInfo& cpu) {
-    report.line = outcome.faultLine;
-    switch (outcome.fault) {
-        case RecordFault::BadChecksum:
-            report.refusal = ImageRefusal::BadChecksum;
-            report.reason = QStringLiteral("bad checksum");
-            return;
-        case RecordFault::OutOfRange:
-            report.refusal = ImageRefusal::OutsideRom;
-            report.reason = QStringLiteral("outside the ROM: address %1 is not in %2")
-                                .arg(AddressText(outcome.faultAddress),
-                                     RangeText(cpu.UserAreaStart, cpu.UserAreaEnd));
-            return;
-        case RecordFault::BadRecord:
-        case RecordFault::None:
-            break;
-    }
-    report.refusal = ImageRefusal::BadRecord;
-    report.reason = format == ImageFormat::IntelHex
-                        ? QStringLiteral("bad record (not a well-formed Intel HEX record)")
-                        : QStringLiteral("bad record (not a well-formed S-record)");
-}
-
 }  // namespace
+
+LoadReport RefusedLoad(const QString& path, const RefusalReason& reason, size_t line) {
+    LoadReport report;
+    report.path = path;
+    report.refusal = reason.refusal;
+    report.reason = reason.english;
+    report.japaneseReason = reason.japanese;
+    report.line = line;
+    return report;
+}
 
 std::optional<ImageFormat> ImageFormatOf(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -85,46 +48,41 @@ CheckedImage CheckImageFileLoad(const QString& path, const RomImage& current, co
     try {
         CheckImageFile(path);
         const std::optional<ImageFormat> format = ImageFormatOf(path);
-        if (!format) {
-            return Refused(path, ImageRefusal::Extension,
-                           QStringLiteral("the extension is neither .HEX nor .MOT"));
-        }
+        if (!format) return RefusedImage(path, ExtensionRefusal());
         const TextLines text(ReadImageFile(path));
         return CheckImageLines(*format, text.lines(), path, current, cpu);
     } catch (const ImageFileError& error) {
-        return RefusedFile(error);
+        return RefusedImage(error.path(), FileRefusal(error));
     }
 }
 
 CheckedImage CheckImageLines(ImageFormat format, std::span<const std::string_view> lines,
                              const QString& path, const RomImage& current, const CpuInfo& cpu) {
     CheckedImage checked;
-    LoadReport& report = checked.report;
-    report.path = path;
-    checked.image = current;
-    if (format == ImageFormat::SRecords) checked.image.Fill(RomImage::kBlank);
+    checked.image.InitImageBuffer(static_cast<uint32_t>(current.Size()));
 
     RecordCheck check(cpu);
     RecordPlacer placer(checked.image, cpu, &check);
     const ParseOutcome outcome = format == ImageFormat::IntelHex ? ReadHexRecords(lines, placer)
                                                                  : ReadMotRecords(lines, placer);
-    report.warnings = check.warnings();
-    report.warningsLeftOut = check.warningsLeftOut();
-    report.writtenBytes = check.writtenBytes();
     checked.placedBytes = outcome.bytes;
+    checked.outOfRange = outcome.outOfRange;
 
+    LoadReport& report = checked.report;
     if (!outcome.ok) {
-        RefuseRecords(report, outcome, format, cpu);
-    } else if (report.writtenBytes == 0) {
-        report.refusal = ImageRefusal::NoData;
-        report.reason = QStringLiteral("places no byte in %1, the range the update writes")
-                            .arg(RangeText(cpu.UserAreaStart, cpu.CrcAreaEnd));
+        report = RefusedLoad(path, RecordRefusal(outcome, format, cpu), outcome.faultLine);
+    } else if (check.writtenBytes() == 0) {
+        report = RefusedLoad(path, NoDataRefusal(cpu));
     } else {
+        report.path = path;
         report.accepted = true;
         checked.image.Seek(0);
         checked.image.RomDataReady = 1;
         report.crc = CalcImageCrc(checked.image, cpu);
         report.version = FindFirmwareVersion(checked.image, cpu);
     }
+    report.warnings = check.warnings();
+    report.warningsLeftOut = check.warningsLeftOut();
+    report.writtenBytes = check.writtenBytes();
     return checked;
 }

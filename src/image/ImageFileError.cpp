@@ -34,7 +34,9 @@ ImageFileError::ImageFileError(const QString& path, Kind kind, const QString& re
 
 QString ImageFileError::englishText() const { return EnglishTextOf(path_, reason_); }
 
+QString ImageFileError::japaneseReason() const { return JapaneseReasonOf(kind_); }
+
 QString ImageFileError::text() const {
     return QStringLiteral("ファイルを読み込めません。\nファイル：%1\n理由：%2")
-        .arg(path_, JapaneseReasonOf(kind_));
+        .arg(path_, japaneseReason());
 }

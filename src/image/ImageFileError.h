@@ -26,6 +26,8 @@ class ImageFileError : public std::runtime_error {
     Kind kind() const { return kind_; }
     // English: "No such file or directory".
     const QString& reason() const { return reason_; }
+    // Japanese: "ファイルが見つかりません。"
+    QString japaneseReason() const;
     // English, also what(): Cannot open file "/tmp/a.mot". No such file or directory
     QString englishText() const;
     // Japanese, for the window's message box: the file and the reason.

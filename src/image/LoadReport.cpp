@@ -1,13 +1,18 @@
 #include "image/LoadReport.h"
 
+#include <QFile>
+
+#include "core/PrintableText.h"
+
 namespace {
 
 constexpr int kAddressDigits = 8;
 constexpr int kHexBase = 16;
 
 QString Where(const QString& path, size_t line) {
-    if (line == 0) return path + QStringLiteral(": ");
-    return QStringLiteral("%1: line %2: ").arg(path).arg(line);
+    const QString name = PrintableFileName(QFile::encodeName(path));
+    if (line == 0) return name + QStringLiteral(": ");
+    return QStringLiteral("%1: line %2: ").arg(name).arg(line);
 }
 
 }  // namespace
@@ -18,6 +23,11 @@ QString AddressText(uint32_t address) {
 }
 
 QString LoadReport::RefusalText() const { return Where(path, line) + reason; }
+
+QString LoadReport::JapaneseReasonText() const {
+    if (line == 0) return japaneseReason;
+    return QStringLiteral("%1行目：").arg(line) + japaneseReason;
+}
 
 QString LoadReport::WarningText(const ImageWarning& warning) const {
     return Where(path, warning.line) + QStringLiteral("warning: ") + warning.text;

@@ -15,8 +15,11 @@ enum class ImageRefusal {
     NotRegularFile,  // a directory, a FIFO, a device: refused before it is opened
     Extension,       // neither .HEX nor .MOT (any case)
     BadChecksum,     // a record whose checksum does not agree
-    BadRecord,       // a malformed line that fails as a record
+    BadRecord,       // a line that is no well-formed record
     OutsideRom,      // a record outside the ROM and not skipped
+    AfterEnd,        // a record after the end record
+    CountDisagrees,  // an S5/S6 record count that disagrees with the records
+    CutShort,        // the file ends before its end record
     NoData,          // no byte placed in the range the update writes
 };
 
@@ -24,10 +27,11 @@ enum class ImageRefusal {
 // the file says.
 struct ImageWarning {
     enum class Kind {
-        Overlap,  // bytes that an earlier record of the file placed already
-        TopArea,  // data other than 0xFF in the top 16 KiB, never written
-        PastEnd,  // bytes of a record that run past the end of the user area
-        Skipped,  // a record outside the ROM, skipped by the 0x000FFF00 rule
+        Overlap,    // bytes that an earlier record of the file placed already
+        TopArea,    // data other than 0xFF in the top 16 KiB, never written
+        PastEnd,    // bytes of a record that run past the end of the user area
+        Skipped,    // a record outside the ROM, skipped by the 0x000FFF00 rule
+        NotLoaded,  // an S1 record with data: a 16-bit address never reaches the ROM
     };
     Kind kind;
     size_t line;       // 1-based line of the record
@@ -44,8 +48,9 @@ struct LoadReport {
     QString path;
     bool accepted = false;
     ImageRefusal refusal = ImageRefusal::None;
-    QString reason;   // English, empty when accepted
-    size_t line = 0;  // 1-based line the reason applies to, 0 when none
+    QString reason;          // English, empty when accepted
+    QString japaneseReason;  // the same for the window's log, empty when accepted
+    size_t line = 0;         // 1-based line the reason applies to, 0 when none
     std::vector<ImageWarning> warnings;
     size_t warningsLeftOut = 0;
     // Addresses of UserAreaStart..CrcAreaEnd that the file placed a byte at
@@ -58,7 +63,11 @@ struct LoadReport {
 
     // "fw.hex: line 12: bad checksum", "fw.mot: not a regular file (a FIFO,
     // socket or device)": the file, the line when there is one, the reason.
+    // The file name is shown with its control characters escaped, so that a
+    // name cannot start a line of its own.
     QString RefusalText() const;
+    // The window's reason: "12行目：チェックサムが合いません。", without the file.
+    QString JapaneseReasonText() const;
     // "fw.hex: line 40: warning: data at 0xFFFFC000 lies in ...".
     QString WarningText(const ImageWarning& warning) const;
 };

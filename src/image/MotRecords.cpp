@@ -3,90 +3,145 @@
 #include <array>
 #include <cstdint>
 
-#include "image/HexToInt.h"
+#include "image/RecordDigits.h"
 
 namespace {
 
-constexpr std::string_view kS2 = "S2";
-constexpr std::string_view kS3 = "S3";
-constexpr size_t kS2AddressBytes = 3;
-constexpr size_t kS3AddressBytes = 4;
+constexpr char kStartCode = 'S';
+constexpr size_t kFirstDigitColumn = 3;  // after 'S' and the type digit
+constexpr size_t kFraming = 1;           // the length field counts the bytes after itself
 constexpr size_t kChecksumBytes = 1;
-
-constexpr size_t kCountPos = 3;
-constexpr size_t kAddressPos = 5;
-constexpr size_t kByteDigits = 2;
-constexpr uint32_t kMaxCount = 0xFF;  // two digits
 constexpr uint32_t kByteMask = 0xFF;
 constexpr int kBitsPerByte = 8;
 
-// The checksum is the ones' complement of the 8-bit sum.
-bool ChecksumAgrees(uint32_t sum, uint32_t checksum) {
-    return ((sum + checksum) & kByteMask) == kByteMask;
+enum class Role { Header, ShortData, Data, Count, End, Unknown };
+
+struct SRecordType {
+    Role role;
+    size_t addressBytes;
+};
+
+// Indexed by the type digit.
+constexpr std::array<SRecordType, 10> kTypes{{
+    {Role::Header, 2},     // S0
+    {Role::ShortData, 2},  // S1
+    {Role::Data, 3},       // S2
+    {Role::Data, 4},       // S3
+    {Role::Unknown, 0},    // S4
+    {Role::Count, 2},      // S5
+    {Role::Count, 3},      // S6
+    {Role::End, 4},        // S7
+    {Role::End, 3},        // S8
+    {Role::End, 2},        // S9
+}};
+
+bool ChecksumAgrees(std::span<const uint8_t> record) {
+    uint32_t sum = 0;
+    for (const uint8_t byte : record) sum += byte;
+    return (sum & kByteMask) == kByteMask;
 }
 
-// Whether an S2 or S3 line is a record as writers make it: hexadecimal
-// digits only after the kind, exactly as many as its count asks for, and a
-// count that holds the address and the checksum. Only asked about a record
-// that failed, to name the failure.
-bool WellFormed(std::string_view line, uint32_t count, size_t addressBytes) {
-    const size_t kindAndCount = kS2.size() + kByteDigits;
-    return count >= addressBytes + kChecksumBytes &&
-           line.size() == kindAndCount + kByteDigits * count &&
-           AllHexDigits(line.substr(kS2.size()));
+// A count the type cannot have: too small for its address and checksum, or
+// for a record without data (S5 to S9) anything but exactly that.
+bool LengthFits(const SRecordType& type, uint32_t count) {
+    const size_t least = type.addressBytes + kChecksumBytes;
+    if (type.role == Role::Count || type.role == Role::End) return count == least;
+    return count >= least;
 }
 
-RecordFault FaultOf(std::string_view line, uint32_t count, size_t addressBytes,
-                    RecordFault wellFormedFault) {
-    return WellFormed(line, count, addressBytes) ? wellFormedFault : RecordFault::BadRecord;
+RecordDefect WrongLength(uint32_t typeDigit, const SRecordType& type, uint32_t count) {
+    RecordDefect defect;
+    defect.kind = RecordDefect::Kind::TypeLength;
+    defect.type = typeDigit;
+    defect.said = count;
+    defect.expected = type.addressBytes + kChecksumBytes;
+    defect.atLeast = type.role != Role::Count && type.role != Role::End;
+    return defect;
 }
 
 }  // namespace
 
 ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlacer& placer) {
     ParseOutcome outcome;
-    std::array<uint8_t, kMaxCount> data{};
+    RecordDigits digits;
+    uint64_t dataRecords = 0;
+    size_t endLine = 0;  // the first count or end record
+    bool ended = false;  // an end record (S7..S9) came
+    bool anyRecord = false;
     size_t lineNumber = 0;
-    for (const std::string_view line : lines) {
+    for (const std::string_view fullLine : lines) {
         ++lineNumber;
-        const std::string_view kind = line.substr(0, kS2.size());
-        size_t addressBytes = 0;
-        if (kind == kS2) {
-            addressBytes = kS2AddressBytes;
-        } else if (kind == kS3) {
-            addressBytes = kS3AddressBytes;
-        } else {
-            continue;
-        }
-
-        const uint32_t count = HexByteAt(line, kCountPos);
-        uint32_t sum = count;
-        uint32_t address = 0;
-        size_t position = kAddressPos;
-        for (size_t i = 0; i < addressBytes; ++i, position += kByteDigits) {
-            const uint32_t byte = HexByteAt(line, position);
-            address = (address << kBitsPerByte) | byte;
-            sum += byte;
-        }
-        const size_t overhead = addressBytes + kChecksumBytes;
-        const size_t dataCount = count > overhead ? count - overhead : 0;
-        for (size_t i = 0; i < dataCount; ++i, position += kByteDigits) {
-            const uint32_t byte = HexByteAt(line, position);
-            data[i] = static_cast<uint8_t>(byte);
-            sum += byte;
-        }
-        const uint32_t checksum = HexByteAt(line, position);
-        if (!ChecksumAgrees(sum, checksum)) {
-            outcome.Fail(FaultOf(line, count, addressBytes, RecordFault::BadChecksum), lineNumber);
-            continue;
-        }
-        const Placement placement =
-            placer.Place(lineNumber, address, std::span(data.data(), dataCount));
-        if (!outcome.Take(placement, dataCount)) {
-            outcome.Fail(FaultOf(line, count, addressBytes, RecordFault::OutOfRange), lineNumber,
-                         address);
+        const std::string_view line = WithoutTrailingBlanks(fullLine);
+        if (line.empty()) continue;
+        const bool typed =
+            line.size() >= 2 && line[0] == kStartCode && line[1] >= '0' && line[1] <= '9';
+        const uint32_t typeDigit = typed ? static_cast<uint32_t>(line[1] - '0') : 0;
+        // After the count only the end record may come, after the end nothing.
+        if (endLine != 0 && (ended || !typed || kTypes[typeDigit].role != Role::End)) {
+            outcome.Fail(RecordFault::AfterEnd, lineNumber);
+            outcome.endLine = endLine;
+            outcome.endIsCount = !ended;
             break;
         }
+        anyRecord = true;
+        if (!typed) {
+            outcome.FailRecord({RecordDefect::Kind::NoStartCode}, lineNumber);
+            continue;
+        }
+        const RecordDefect defect = digits.Read(line.substr(2), kFirstDigitColumn, kFraming);
+        if (defect.kind != RecordDefect::Kind::None) {
+            outcome.FailRecord(defect, lineNumber);
+            continue;
+        }
+        const std::span<const uint8_t> record = digits.bytes();
+        if (!ChecksumAgrees(record)) {
+            outcome.Fail(RecordFault::BadChecksum, lineNumber);
+            continue;
+        }
+        const SRecordType& type = kTypes[typeDigit];
+        if (type.role == Role::Unknown) continue;
+        const uint32_t count = record[0];
+        if (!LengthFits(type, count)) {
+            outcome.FailRecord(WrongLength(typeDigit, type, count), lineNumber);
+            continue;
+        }
+        uint32_t address = 0;
+        for (size_t i = 0; i < type.addressBytes; ++i) {
+            address = (address << kBitsPerByte) | record[1 + i];
+        }
+        const std::span<const uint8_t> data =
+            record.subspan(1 + type.addressBytes, count - type.addressBytes - kChecksumBytes);
+
+        switch (type.role) {
+            case Role::Header:
+            case Role::Unknown:
+                break;
+            case Role::ShortData:
+                ++dataRecords;
+                placer.PassOver(lineNumber, address, data);
+                break;
+            case Role::Data:
+                ++dataRecords;
+                if (!outcome.Take(placer.Place(lineNumber, address, data), data.size())) {
+                    outcome.Fail(RecordFault::OutOfRange, lineNumber, address);
+                    return outcome;
+                }
+                break;
+            case Role::Count:
+                if (address != dataRecords &&
+                    outcome.Fail(RecordFault::CountDisagrees, lineNumber)) {
+                    outcome.countType = typeDigit;
+                    outcome.counted = address;
+                    outcome.records = dataRecords;
+                }
+                endLine = lineNumber;
+                break;
+            case Role::End:
+                if (endLine == 0) endLine = lineNumber;
+                ended = true;
+                break;
+        }
     }
+    if (endLine == 0 && anyRecord) outcome.Fail(RecordFault::CutShort, 0);
     return outcome;
 }

@@ -25,6 +25,14 @@ void RecordCheck::Note(size_t line, uint32_t address, std::span<const uint8_t> d
     }
 }
 
+void RecordCheck::NoteNotLoaded(size_t line, uint32_t address, std::span<const uint8_t> data) {
+    if (data.empty()) return;
+    Warn(ImageWarning::Kind::NotLoaded, line, address,
+         QStringLiteral("S1 record at %1 is not loaded: a 16-bit address cannot reach %2..%3")
+             .arg(AddressText(address), AddressText(cpu_.UserAreaStart),
+                  AddressText(cpu_.UserAreaEnd)));
+}
+
 void RecordCheck::NoteWritten(size_t line, uint32_t address, std::span<const uint8_t> data) {
     const uint64_t first = uint64_t{address} - cpu_.UserAreaStart;
     bool overlap = false;

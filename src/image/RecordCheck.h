@@ -20,13 +20,15 @@
 //    whole user area holds, and what the demo image carries, so it is no
 //    warning;
 //  - bytes of a record that run past UserAreaEnd;
-//  - records outside the ROM skipped by the 0x000FFF00 rule.
+//  - records outside the ROM skipped by the 0x000FFF00 rule;
+//  - data records that no address rule places (S1).
 // At most one warning of each kind per record.
 class RecordCheck {
   public:
     explicit RecordCheck(const CpuInfo& cpu);
 
     void Note(size_t line, uint32_t address, std::span<const uint8_t> data, Placement placement);
+    void NoteNotLoaded(size_t line, uint32_t address, std::span<const uint8_t> data);
 
     uint64_t writtenBytes() const { return writtenBytes_; }
     const std::vector<ImageWarning>& warnings() const { return warnings_; }

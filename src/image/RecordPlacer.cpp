@@ -28,3 +28,7 @@ Placement RecordPlacer::Place(size_t line, uint32_t address, std::span<const uin
     if (check_ != nullptr) check_->Note(line, address, data, placement);
     return placement;
 }
+
+void RecordPlacer::PassOver(size_t line, uint32_t address, std::span<const uint8_t> data) {
+    if (check_ != nullptr) check_->NoteNotLoaded(line, address, data);
+}

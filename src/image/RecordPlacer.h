@@ -33,6 +33,11 @@ class RecordPlacer {
     // line: the 1-based line of the record in its file.
     Placement Place(size_t line, uint32_t address, std::span<const uint8_t> data);
 
+    // A data record that no address rule places (an S1 record, whose 16-bit
+    // address cannot reach the user area): nothing is written, the check
+    // hears of it.
+    void PassOver(size_t line, uint32_t address, std::span<const uint8_t> data);
+
     // Data bytes written at UserAreaStart..CrcAreaEnd so far (a byte written
     // twice counts twice).
     uint64_t WrittenRangeBytes() const { return writtenRangeBytes_; }

@@ -1,7 +1,9 @@
 #include "image/RomImageFiles.h"
 
+#include <QFile>
 #include <utility>
 
+#include "core/PrintableText.h"
 #include "image/HexRecords.h"
 #include "image/ImageCrc.h"
 #include "image/ImageFileReader.h"
@@ -11,11 +13,15 @@
 
 namespace {
 
-constexpr uint8_t kHexFailFill = 0x00;
 constexpr int kForceShown = 1;
 constexpr int kDebugOnly = 0;
 constexpr int kCrcDigits = 4;
 constexpr int kHexBase = 16;
+
+// Four upper-case hexadecimal digits: 0A5F.
+QString CrcText(uint16_t crc) {
+    return QStringLiteral("%1").arg(crc, kCrcDigits, kHexBase, QLatin1Char('0')).toUpper();
+}
 
 }  // namespace
 
@@ -31,56 +37,52 @@ void RomImageFiles::LoadEmbeddedImage(const QString& resourcePath) {
 }
 
 int RomImageFiles::LoadImageFile(const QString& path) {
-    const std::optional<ImageFormat> format = ImageFormatOf(path);
-    if (!format) return 0;
-    const int result = *format == ImageFormat::IntelHex ? LoadHexFile(path) : LoadMotFile(path);
-    LogImageCrc(cpuInfo_());
-    return result;
+    return LoadForWindow(path).accepted ? 1 : 0;
 }
 
 int RomImageFiles::LoadHexFile(const QString& path) {
-    const TextLines text(ReadImageFile(path));
-    const int result = ParseHexLines(text.lines());
-    if (result == 1 && placedInRange_ > 0) image_.RomDataReady = 1;
-    return result;
+    return LoadFile(ImageFormat::IntelHex, path).accepted ? 1 : 0;
 }
 
 int RomImageFiles::LoadMotFile(const QString& path) {
-    const TextLines text(ReadImageFile(path));
-    const int result = ParseMotLines(text.lines());
-    if (result == 1) image_.RomDataReady = 1;
-    return result;
+    return LoadFile(ImageFormat::SRecords, path).accepted ? 1 : 0;
 }
 
 int RomImageFiles::ParseHexLines(std::span<const std::string_view> lines) {
-    placedInRange_ = 0;
-    const CpuInfo cpu = cpuInfo_();
-    RecordPlacer placer(image_, cpu);
-    const ParseOutcome outcome = ReadHexRecords(lines, placer);
-    if (outcome.outOfRange) showMessage_(QString::fromUtf8(kRangeMessage));
-    if (!outcome.ok) {
-        image_.Fill(kHexFailFill);
-        image_.RomDataReady = 0;
-        return 0;
-    }
-    placedInRange_ = placer.WrittenRangeBytes();
-    if (outcome.bytes > 0) LogLoadedBytes(outcome.bytes);
-    return 1;
+    return LoadLines(ImageFormat::IntelHex, lines, {}).accepted ? 1 : 0;
 }
 
 int RomImageFiles::ParseMotLines(std::span<const std::string_view> lines) {
-    image_.Fill(RomImage::kBlank);
-    const CpuInfo cpu = cpuInfo_();
-    RecordPlacer placer(image_, cpu);
-    const ParseOutcome outcome = ReadMotRecords(lines, placer);
-    if (outcome.outOfRange) showMessage_(QString::fromUtf8(kRangeMessage));
-    if (!outcome.ok || placer.WrittenRangeBytes() == 0) {
+    return LoadLines(ImageFormat::SRecords, lines, {}).accepted ? 1 : 0;
+}
+
+LoadReport RomImageFiles::LoadForWindow(const QString& path) {
+    const std::optional<ImageFormat> format = ImageFormatOf(path);
+    if (!format) return RefusedLoad(path, ExtensionRefusal());
+    LoadReport report = LoadFile(*format, path);
+    LogImageCrc(cpuInfo_());
+    return report;
+}
+
+LoadReport RomImageFiles::LoadFile(ImageFormat format, const QString& path) {
+    const TextLines text(ReadImageFile(path));
+    return LoadLines(format, text.lines(), path);
+}
+
+LoadReport RomImageFiles::LoadLines(ImageFormat format, std::span<const std::string_view> lines,
+                                    const QString& path) {
+    CheckedImage checked = CheckImageLines(format, lines, path, image_, cpuInfo_());
+    if (checked.outOfRange) showMessage_(QString::fromUtf8(kRangeMessage));
+    if (checked.report.accepted) {
+        image_ = std::move(checked.image);
+        LogLoadedBytes(checked.placedBytes);
+    } else {
+        // A refused file leaves nothing that could be written: neither a
+        // part of it nor the image it was meant to replace.
         image_.Fill(RomImage::kBlank);
         image_.RomDataReady = 0;
-        return 0;
     }
-    LogLoadedBytes(outcome.bytes);
-    return 1;
+    return std::move(checked.report);
 }
 
 LoadReport RomImageFiles::CheckAndLoad(const QString& path) {
@@ -104,10 +106,28 @@ LoadReport RomImageFiles::Commit(CheckedImage checked) {
 
 QString RomImageFiles::DropFiles(const QStringList& paths) {
     if (paths.isEmpty() || paths.first().isEmpty()) return {};
-    const QString line =
-        QString::fromLatin1(LoadImageFile(paths.first()) != 0 ? kReadOkLine : kReadNgLine);
+    const QString& path = paths.first();
+    const LoadReport report = LoadForWindow(path);
+    const QString line = QString::fromLatin1(report.accepted ? kReadOkLine : kReadNgLine);
     log_.AddLog(line, kForceShown);
+    LogDropResult(path, report);
     return line;
+}
+
+void RomImageFiles::LogDropResult(const QString& path, const LoadReport& report) {
+    // The name comes from outside: its control characters are escaped, so
+    // that it cannot start a log line of its own.
+    log_.AddLog(QStringLiteral("ファイル：") + PrintableFileName(QFile::encodeName(path)),
+                kForceShown);
+    if (!report.accepted) {
+        log_.AddLog(QStringLiteral("理由：") + report.JapaneseReasonText(), kForceShown);
+        return;
+    }
+    const QString version = report.version.isEmpty() ? QStringLiteral("なし") : report.version;
+    log_.AddLog(QStringLiteral("書込データ：%1バイト、CRC：0x%2、バージョン：%3")
+                    .arg(report.writtenBytes)
+                    .arg(CrcText(report.crc), version),
+                kForceShown);
 }
 
 void RomImageFiles::LogLoadedBytes(uint64_t bytes) {
@@ -119,7 +139,5 @@ void RomImageFiles::LogImageCrc(const CpuInfo& cpu) {
 }
 
 void RomImageFiles::LogCrc(uint16_t crc) {
-    log_.AddLog(
-        QStringLiteral("CRC: %1").arg(crc, kCrcDigits, kHexBase, QLatin1Char('0')).toUpper(),
-        kDebugOnly);
+    log_.AddLog(QStringLiteral("CRC: ") + CrcText(crc), kDebugOnly);
 }

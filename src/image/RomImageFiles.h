@@ -20,28 +20,26 @@
 // a callback, for the message box of an out-of-range record. It knows no
 // widgets.
 //
-// Outcomes of a load:
-//  - success: the records are in RomData, RomDataReady = 1, result 1;
-//  - a record with a bad checksum or out of range (the latter with the one
-//    message box "データが、範囲外です！！"): RomData is filled with 0x00
-//    (Intel HEX) or 0xFF (S-records), RomDataReady = 0, result 0;
-//  - an S-record file without a single data byte below the top 16 KiB (the
-//    range the update writes) fails the same way: loading it must not leave
-//    an empty image marked ready, which the update would then erase the R/W
-//    with;
-//  - an Intel HEX file without a single data byte below the top 16 KiB
-//    succeeds, as its records are written over the image without clearing
-//    it, but RomDataReady stays as it was: a failed load's all-0x00 image
-//    must not become ready by data the update never writes;
-//  - an unknown extension: result 0, nothing changes, nothing is logged;
+// Every file load starts from an all-0xFF image: the image holds exactly
+// what the file defines, and blank flash everywhere else. Outcomes of a
+// load in the window:
+//  - accepted (see ImageFileCheck.h for the rules): the file's image
+//    replaces RomData, RomDataReady = 1, result 1;
+//  - refused by its records (a bad record or checksum, a record out of
+//    range, after the end or miscounted, a file cut short or without data
+//    for the update): RomData is filled with 0xFF and RomDataReady = 0,
+//    result 0, so that nothing of the file and nothing of the image before
+//    can be written. An out-of-range record also shows the one message box
+//    "データが、範囲外です！！";
+//  - an unknown extension: result 0, nothing changes;
 //  - a file that cannot be read: ImageFileError, nothing changes, nothing
 //    is logged.
-// After a HEX or S-record load, successful or not, the image checksum is
+// After a HEX or S-record load, accepted or not, the image checksum is
 // logged as "CRC: XXXX" (debug display only).
 //
 // The headless front end loads its --image file with CheckAndLoad instead:
-// the same record rules, but a file is taken whole or not at all, and the
-// report says why not.
+// the same record rules, but a refused file leaves the image as it was, and
+// the report says why.
 class RomImageFiles {
   public:
     // The user area can move after start-up (configuration dialog), so the
@@ -68,7 +66,7 @@ class RomImageFiles {
     int LoadHexFile(const QString& path);
     int LoadMotFile(const QString& path);
 
-    // Place the records of a file's lines into RomData; 1 when every record
+    // Load a file's lines into RomData as the window does; 1 when the file
     // was accepted. See HexRecords.h and MotRecords.h for the layouts.
     int ParseHexLines(std::span<const std::string_view> lines);
     int ParseMotLines(std::span<const std::string_view> lines);
@@ -88,12 +86,22 @@ class RomImageFiles {
                                  const QString& path);
 
     // The drop on the main window: only the first path counts. Loads it and
-    // logs "OK: Read ROM Data" or "NG: Read ROM Data" (force 1); returns the
-    // line written, or an empty text when nothing was dropped. An unreadable
-    // file leaves as ImageFileError before any line is written.
+    // logs "OK: Read ROM Data" or "NG: Read ROM Data" (force 1), then the
+    // file and either what will be written (bytes, CRC, version) or why the
+    // file was refused (force 1):
+    //   NG: Read ROM Data
+    //   ファイル：/home/user/fw.hex
+    //   理由：12行目：チェックサムが合いません。
+    // Returns the OK/NG line, or an empty text when nothing was dropped. An
+    // unreadable file leaves as ImageFileError before any line is written.
     QString DropFiles(const QStringList& paths);
 
   private:
+    LoadReport LoadForWindow(const QString& path);
+    LoadReport LoadFile(ImageFormat format, const QString& path);
+    LoadReport LoadLines(ImageFormat format, std::span<const std::string_view> lines,
+                         const QString& path);
+    void LogDropResult(const QString& path, const LoadReport& report);
     LoadReport Commit(CheckedImage checked);
     void LogLoadedBytes(uint64_t bytes);
     void LogImageCrc(const CpuInfo& cpu);
@@ -103,6 +111,4 @@ class RomImageFiles {
     CpuInfoSource cpuInfo_;
     Log& log_;
     MessageBox showMessage_;
-    // Data bytes the last ParseHexLines placed below the top 16 KiB.
-    uint64_t placedInRange_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 
 #include "WindowFixture.h"
 
@@ -60,7 +61,10 @@ TEST_F(WindowDrop, FirstFileReplacesTheImage) {
     const QString second = SRecordFile("second", QByteArray("\x55\x66\x77\x88", 4));
     ASSERT_FALSE(first.isEmpty());
     Drop({first, second});
-    EXPECT_EQ(MemoLines().last(), "OK: Read ROM Data");
+    // What will be written, for the technician to check (the checksum is
+    // python3-crcmod's X-25 of 11 22 33 44 and 0xFF up to 0xFFFFBFFF).
+    EXPECT_EQ(MemoLines(), (QStringList{"OK: Read ROM Data", "ファイル：" + first,
+                                        "書込データ：4バイト、CRC：0x8882、バージョン：なし"}));
     EXPECT_EQ(RomByte(kUserAreaStart), 0x11);
     EXPECT_EQ(RomByte(kUserAreaStart + 3), 0x44);
     EXPECT_EQ(RomByte(kUserAreaStart + 4), 0xFF);  // an S-record load starts from a blank image
@@ -87,8 +91,35 @@ TEST_F(WindowDrop, OtherExtensionIsRefusedWithoutTouchingTheImage) {
     bin.close();
     const std::vector<uint8_t> before = form->FlashWrRXCont->image.RomData();
     Drop({bin.fileName()});
-    EXPECT_EQ(MemoLines(), QStringList{"NG: Read ROM Data"});
+    EXPECT_EQ(MemoLines(), (QStringList{"NG: Read ROM Data", "ファイル：" + bin.fileName(),
+                                        "理由：拡張子が .HEX でも .MOT でもありません。"}));
     EXPECT_EQ(form->FlashWrRXCont->image.RomData(), before);
     EXPECT_EQ(form->FlashWrRXCont->image.RomDataReady, 1);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A file srec_cat wrote, cut short by a copy that did not finish: the log
+// names the file and the reason, and the image is wiped, so that the update
+// refuses to run instead of writing part of a firmware.
+TEST_F(WindowDrop, RefusedFileIsNamedWithItsReasonAndLeavesNothingToWrite) {
+    const QString whole = SRecordFile("whole", QByteArray(64, '\x5A'));
+    ASSERT_FALSE(whole.isEmpty());
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QString cut = dir.filePath("cut.mot");
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines[0] + '\n' + lines[1] + '\n');  // the header and the first record
+    out.close();
+
+    Drop({cut});
+    EXPECT_EQ(MemoLines(),
+              (QStringList{"NG: Read ROM Data", "ファイル：" + cut,
+                           "理由：終了レコードの前でファイルが終わっています（途中で切れていま"
+                           "せんか？）。"}));
+    const std::vector<uint8_t>& image = form->FlashWrRXCont->image.RomData();
+    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_EQ(form->FlashWrRXCont->image.RomDataReady, 0);
     EXPECT_TRUE(boxes.isEmpty());
 }

@@ -203,6 +203,18 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// The demo image written by srec_cat in the given format, cut after two
+// thirds of its lines: every record left is good, the end is missing.
+void WriteCutSrecCatFile(const QString& path, const QStringList& format) {
+    const QString whole = path + ".whole";
+    const QStringList input{NVQ_DEMO_IMAGE, "-binary", "-offset", "0xFFFC0000", "-o", whole};
+    ASSERT_EQ(QProcess::execute(NVQ_SREC_CAT, input + format), 0);
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    WriteFile(path, lines.mid(0, lines.size() * 2 / 3).join('\n') + '\n');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, CliStatusTest,
     ::testing::Values(
@@ -259,6 +271,40 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--image", "$DIR/bad.hex", "COM7"},
                   4,
                   QStringList{"bad.hex: line 2: bad checksum"},
+                  true,
+                  false,
+                  "image-refused"},
+        StatusRow{"hex_cut_to_two_thirds",
+                  [](CliFixture& f, nvqsim::SimulatorOptions&) {
+                      WriteCutSrecCatFile(f.dir.filePath("cut.hex"), {"-intel"});
+                  },
+                  {"--image", "$DIR/cut.hex", "COM7"},
+                  4,
+                  QStringList{"cut.hex: the file ends before its end record (cut short?)"},
+                  true,
+                  false,
+                  "image-refused"},
+        StatusRow{
+            "mot_cut_to_two_thirds",
+            [](CliFixture& f, nvqsim::SimulatorOptions&) {
+                WriteCutSrecCatFile(f.dir.filePath("cut.mot"), {"-Motorola", "-address-length=4"});
+            },
+            {"--image", "$DIR/cut.mot", "COM7"},
+            4,
+            QStringList{"cut.mot: the file ends before its end record (cut short?)"},
+            true,
+            false,
+            "image-refused"},
+        StatusRow{"hex_record_with_a_byte_missing",
+                  [](CliFixture& f, nvqsim::SimulatorOptions&) {
+                      WriteFile(f.dir.filePath("short.hex"),
+                                ":02000004FFFCFF\n:10000000000102030405060708090A0B0C0D0E58\n"
+                                ":00000001FF\n");
+                  },
+                  {"--image", "$DIR/short.hex", "COM7"},
+                  4,
+                  QStringList{"short.hex: line 2: the record's length field says 16 bytes, the "
+                              "line holds 15"},
                   true,
                   false,
                   "image-refused"}),
@@ -354,6 +400,10 @@ TEST_F(CliTest, HexFilesOfIndependentWritersUpdateToTheSameCrcAsTheSRecordFile) 
         {"srec_cat.hex",
          NVQ_SREC_CAT,
          {raw, "-binary", "-offset", "0xFFFC0000", "-o", "%OUT", "-intel"}},
+        {"srec_cat_255.hex",
+         NVQ_SREC_CAT,
+         {raw, "-binary", "-offset", "0xFFFC0000", "-o", "%OUT", "-intel", "-Output_Block_Size",
+          "255"}},
     };
     nvqsim::SimulatorOptions options;
     options.initialFlash = nvqsim::InitialFlash::Blank;

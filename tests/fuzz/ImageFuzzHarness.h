@@ -21,7 +21,8 @@
 // Feeds one input to a record parser as a whole firmware file, then computes
 // the image checksum as LoadImageFile does. The same lines also go through
 // the headless front end's checked load, which must agree with the window's
-// rules and never change the image when it refuses. RomData is sized for the 32K
+// rules and never change the image when it refuses; a refused file leaves
+// the window's image blank and not ready. RomData is sized for the 32K
 // setting, the smallest user area, to keep each run short (the rules do not
 // depend on the size); the length of the input picks the ROM size setting of
 // the run, mostly 32K, sometimes 48K or 64K, so that a user area larger than
@@ -77,6 +78,8 @@ inline int Run(Format format, const uint8_t* data, size_t size) {
     Require(report.accepted == (report.refusal == ImageRefusal::None));
     Require(report.line <= text.lines().size());
     Require(report.warnings.size() <= LoadReport::kMaxWarnings);
+    Require(report.accepted == report.reason.isEmpty());
+    Require(report.accepted == report.japaneseReason.isEmpty());
     if (!report.accepted) {
         Require(checked.RomDataReady == 0);
         Require(checked.Size() == kImageSize);
@@ -93,7 +96,8 @@ inline int Run(Format format, const uint8_t* data, size_t size) {
         Require(checked.RomDataReady == 1);
         Require(checked.RomData() == image.RomData());
         Require(report.crc == CalcImageCrc(image, cpu));
-    } else if (report.refusal == ImageRefusal::NoData) {
+    } else if (report.refusal == ImageRefusal::NoData || report.refusal == ImageRefusal::CutShort) {
+        Require(result == 0);
         Require(report.line == 0);
     } else {
         Require(result == 0);
@@ -105,10 +109,10 @@ inline int Run(Format format, const uint8_t* data, size_t size) {
     const uint64_t userArea = uint64_t{cpu.UserAreaEnd} - cpu.UserAreaStart + 1;
     Require(image.Size() <= std::max<uint64_t>(kImageSize, userArea + kMaxRecordData));
     if (result == 0) {
-        const uint8_t fill = format == Format::Hex ? 0x00 : RomImage::kBlank;
         const auto& bytes = image.RomData();
         Require(image.RomDataReady == 0);
-        Require(std::all_of(bytes.begin(), bytes.end(), [fill](uint8_t b) { return b == fill; }));
+        Require(std::all_of(bytes.begin(), bytes.end(),
+                            [](uint8_t b) { return b == RomImage::kBlank; }));
     }
     (void)CalcImageCrc(image, cpu);
     return 0;

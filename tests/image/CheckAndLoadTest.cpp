@@ -40,11 +40,26 @@ const std::string kS3TopBlank = "S307FFFFC010FFFF2C";      // 0xFFFFC010: FF FF
 const std::string kS3PastEnd = "S315FFFFFFF8303132333435363738393A3B3C3D3E3F7D";
 const std::string kS3Straddle = "S309FFFFBFFE0102030431";    // 2 bytes below the top, 2 in it
 const std::string kS3OutOfRange = "S3090010000001020304DC";  // 0x00100000
+const std::string kS1 = "S107100001020304DE";                // 0x1000: never the ROM
+
+const std::string kData0020 = ":10002000000102030405060708090A0B0C0D0E0F58";  // 16 bytes
+const std::string kS5Count1 = "S5030001FB";
+const std::string kS5Count2 = "S5030002FA";
 
 const QString kNoByte =
     QStringLiteral("places no byte in 0xFFFC0000..0xFFFFBFFF, the range the update writes");
+const QString kNoByteJapanese =
+    QStringLiteral("更新で書き込む範囲（0xFFFC0000..0xFFFFBFFF）にデータがありません。");
+const QString kCutShortEnglish = QStringLiteral("the file ends before its end record (cut short?)");
+const QString kCutShortJapanese =
+    QStringLiteral("終了レコードの前でファイルが終わっています（途中で切れていませんか？）。");
 
 using Kind = ImageWarning::Kind;
+
+std::string WithCharAt(std::string line, size_t index, char c) {
+    line[index] = c;
+    return line;
+}
 using MakeFile = std::function<QString(ImageFixture&)>;
 
 MakeFile Text(const char* name, std::vector<std::string> lines) {
@@ -72,9 +87,14 @@ struct RefusalCase {
     ImageRefusal refusal;
     size_t line;
     QString reason;  // the whole reason, or a part of it when partOfReason
+    // The window's reason after "理由：" and the line; empty when the window
+    // cannot load the file (it names an unreadable file in a message box).
+    QString japanese;
+    int rangeBoxes = 0;  // the window's message boxes "データが、範囲外です！！"
     bool partOfReason = false;
     std::vector<std::pair<Kind, size_t>> warnings = {};
 };
+void PrintTo(const RefusalCase& row, std::ostream* os) { *os << row.name; }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -113,17 +133,50 @@ TEST_P(RefusalTest, NamesTheReasonAndChangesNothing) {
     EXPECT_TRUE(f.messages.isEmpty());
 }
 
+// The same file dropped on the window: "NG: Read ROM Data", the file and the
+// reason in Japanese, and an image that can no longer be written (a file
+// with an unknown extension is not loaded at all and changes nothing).
+TEST_P(RefusalTest, WindowLogsTheReasonAndWipesTheImage) {
+    const RefusalCase& row = GetParam();
+    if (row.japanese.isEmpty()) return;  // an ImageFileError, see ImageFilesTest
+    ImageFixture f;
+    f.image.LoadEmbedded(EmbeddedLikeImage());
+    const std::vector<uint8_t> before = f.image.RomData();
+    const QString path = row.make(f);
+    ASSERT_FALSE(path.isEmpty());
+
+    EXPECT_EQ(f.files.DropFiles({path}), "NG: Read ROM Data");
+    const bool loaded = row.refusal != ImageRefusal::Extension;
+    if (loaded) {
+        const std::vector<uint8_t> blank(kImageSize, 0xFF);
+        EXPECT_TRUE(f.image.RomData() == blank) << "a refused file left bytes in the image";
+        EXPECT_EQ(f.image.RomDataReady, 0);
+    } else {
+        EXPECT_TRUE(f.image.RomData() == before);
+        EXPECT_EQ(f.image.RomDataReady, 1);
+    }
+    EXPECT_EQ(f.messages.size(), row.rangeBoxes);
+    const QString where = row.line == 0 ? QString() : QStringLiteral("%1行目：").arg(row.line);
+    QStringList expected{"NG: Read ROM Data", "ファイル：" + path, "理由：" + where + row.japanese};
+    if (loaded) expected.prepend("CRC: 399F");  // the wiped image's
+    EXPECT_EQ(f.memo.lines, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, RefusalTest,
     ::testing::Values(
-        // Files that place nothing the update writes: the window takes them.
-        RefusalCase{"empty_hex", Text("empty.hex", {}), ImageRefusal::NoData, 0, kNoByte},
-        RefusalCase{"eof_only_hex", Text("eof.hex", {kEof}), ImageRefusal::NoData, 0, kNoByte},
+        // Files that place nothing the update writes.
+        RefusalCase{"empty_hex", Text("empty.hex", {}), ImageRefusal::NoData, 0, kNoByte,
+                    kNoByteJapanese},
+        RefusalCase{"eof_only_hex", Text("eof.hex", {kEof}), ImageRefusal::NoData, 0, kNoByte,
+                    kNoByteJapanese},
         RefusalCase{"hex_of_skipped_records_only",
                     Text("skip.hex", {kSegF000, kDataFF00, kEof}),
                     ImageRefusal::NoData,
                     0,
                     kNoByte,
+                    kNoByteJapanese,
+                    0,
                     false,
                     {{Kind::Skipped, 2}}},
         RefusalCase{"mot_with_data_only_in_the_top_16K",
@@ -131,76 +184,179 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageRefusal::NoData,
                     0,
                     kNoByte,
+                    kNoByteJapanese,
+                    0,
                     false,
                     {{Kind::TopArea, 2}}},
-        RefusalCase{"empty_mot", Text("empty.mot", {}), ImageRefusal::NoData, 0, kNoByte},
+        RefusalCase{"empty_mot", Text("empty.mot", {}), ImageRefusal::NoData, 0, kNoByte,
+                    kNoByteJapanese},
 
-        RefusalCase{"extension_txt", Text("fw.txt", {kS3Start}), ImageRefusal::Extension, 0,
-                    "the extension is neither .HEX nor .MOT"},
-        RefusalCase{"no_extension", Text("HEX", {kS3Start}), ImageRefusal::Extension, 0,
-                    "the extension is neither .HEX nor .MOT"},
+        RefusalCase{"extension_txt", Text("fw.txt", {kS3Start, kS7}), ImageRefusal::Extension, 0,
+                    "the extension is neither .HEX nor .MOT",
+                    "拡張子が .HEX でも .MOT でもありません。"},
+        RefusalCase{"no_extension", Text("HEX", {kS3Start, kS7}), ImageRefusal::Extension, 0,
+                    "the extension is neither .HEX nor .MOT",
+                    "拡張子が .HEX でも .MOT でもありません。"},
         RefusalCase{"directory",
                     [](ImageFixture& f) {
                         return QDir(f.dir.path()).mkdir("fw.hex") ? f.dir.filePath("fw.hex")
                                                                   : QString();
                     },
-                    ImageRefusal::NotRegularFile, 0, "not a regular file (a directory)"},
+                    ImageRefusal::NotRegularFile, 0, "not a regular file (a directory)", ""},
         RefusalCase{"fifo_named_mot", [](ImageFixture& f) { return MakeFifo(f, "x.mot"); },
                     ImageRefusal::NotRegularFile, 0,
-                    "not a regular file (a FIFO, socket or device)"},
+                    "not a regular file (a FIFO, socket or device)", ""},
         RefusalCase{"device_named_hex",
                     [](ImageFixture& f) {
                         const QString path = f.dir.filePath("zero.hex");
                         return QFile::link("/dev/zero", path) ? path : QString();
                     },
                     ImageRefusal::NotRegularFile, 0,
-                    "not a regular file (a FIFO, socket or device)"},
+                    "not a regular file (a FIFO, socket or device)", ""},
         RefusalCase{"missing", [](ImageFixture& f) { return f.dir.filePath("missing.mot"); },
-                    ImageRefusal::Unreadable, 0, "unreadable: No such file or directory"},
+                    ImageRefusal::Unreadable, 0, "unreadable: No such file or directory", ""},
         RefusalCase{"no_permission",
                     [](ImageFixture& f) { return MakeUnreadableFile(f, "secret.mot"); },
-                    ImageRefusal::Unreadable, 0, "unreadable: Permission denied"},
+                    ImageRefusal::Unreadable, 0, "unreadable: Permission denied", ""},
         RefusalCase{"larger_than_any_image",
                     [](ImageFixture& f) {
                         const QString path = f.WriteFile("huge.mot", "S0");
                         QFile(path).resize(kMaxImageFileSize + 1);  // sparse
                         return path;
                     },
-                    ImageRefusal::Unreadable, 0, "unreadable: The file is larger than", true},
+                    ImageRefusal::Unreadable, 0, "unreadable: The file is larger than", "", 0,
+                    true},
 
         // Record faults: the first failed line, in the order of the file.
         RefusalCase{"hex_bad_checksum_line_3",
                     Text("fw.hex", {kLinFFFC, kData0010, kData0000Bad, kEof}),
-                    ImageRefusal::BadChecksum, 3, "bad checksum"},
+                    ImageRefusal::BadChecksum, 3, "bad checksum", "チェックサムが合いません。"},
         RefusalCase{"hex_linear_address_bad_checksum_line_1",
                     Text("fw.hex", {kLinFFFCBad, kData0000, kEof}), ImageRefusal::BadChecksum, 1,
-                    "bad checksum"},
+                    "bad checksum", "チェックサムが合いません。",
+                    // Parsing goes on without the base: the data lands at 0.
+                    1},
         RefusalCase{"mot_bad_checksum_line_2", Text("fw.mot", {kS0, kS3StartBad, kS3Overlap, kS7}),
-                    ImageRefusal::BadChecksum, 2, "bad checksum"},
+                    ImageRefusal::BadChecksum, 2, "bad checksum", "チェックサムが合いません。"},
         RefusalCase{"hex_out_of_range_line_4",
                     Text("fw.hex", {kLinFFFC, kData0000, kLin0010, kData0010, kEof}),
                     ImageRefusal::OutsideRom, 4,
-                    "outside the ROM: address 0x00100010 is not in 0xFFFC0000..0xFFFFFFFF"},
+                    "outside the ROM: address 0x00100010 is not in 0xFFFC0000..0xFFFFFFFF",
+                    "アドレス 0x00100010 は ROM（0xFFFC0000..0xFFFFFFFF）の外です。", 1},
         RefusalCase{"mot_out_of_range_line_3", Text("fw.mot", {kS0, kS3Start, kS3OutOfRange, kS7}),
                     ImageRefusal::OutsideRom, 3,
-                    "outside the ROM: address 0x00100000 is not in 0xFFFC0000..0xFFFFFFFF"},
+                    "outside the ROM: address 0x00100000 is not in 0xFFFC0000..0xFFFFFFFF",
+                    "アドレス 0x00100000 は ROM（0xFFFC0000..0xFFFFFFFF）の外です。", 1},
         // Parsing goes on after a checksum error and stops at the range.
         RefusalCase{"checksum_error_before_out_of_range",
                     Text("fw.hex", {kLinFFFC, kData0000Bad, kLin0010, kData0000, kEof}),
-                    ImageRefusal::BadChecksum, 2, "bad checksum"},
-        RefusalCase{"hex_cut_short_line_2", Text("fw.hex", {kLinFFFC, ":04000000C0DE00", kEof}),
-                    ImageRefusal::BadRecord, 2, "bad record (not a well-formed Intel HEX record)"},
-        // A blank line reads as an empty data record at offset 0: here at
-        // 0x000F0000, out of range, but the line is no record at all. (After
-        // a linear address record of the user area it is an empty record
-        // inside the image, and harmless.)
-        RefusalCase{"hex_blank_line_2", Text("fw.hex", {kSegF000, "", kLinFFFC, kData0000}),
-                    ImageRefusal::BadRecord, 2, "bad record (not a well-formed Intel HEX record)"},
+                    ImageRefusal::BadChecksum, 2, "bad checksum", "チェックサムが合いません。", 1},
+
+        // Lines that are no well-formed record: nothing of them is guessed.
+        RefusalCase{
+            "hex_record_with_a_byte_missing",
+            Text("fw.hex", {kLinFFFC, kData0020.substr(0, 39) + kData0020.substr(41), kEof}),
+            ImageRefusal::BadRecord, 2,
+            "the record's length field says 16 bytes, the line holds 15",
+            "レコードの長さ欄は16バイトですが、行には15バイトあります。"},
+        RefusalCase{"hex_record_with_a_byte_extra",
+                    Text("fw.hex", {kLinFFFC, ":04000000C0DE0001AA5D", kEof}),
+                    ImageRefusal::BadRecord, 2,
+                    "the record's length field says 4 bytes, the line holds 5",
+                    "レコードの長さ欄は4バイトですが、行には5バイトあります。"},
+        RefusalCase{"hex_record_cut_in_its_data",
+                    Text("fw.hex", {kLinFFFC, ":04000000C0DE00", kEof}), ImageRefusal::BadRecord, 2,
+                    "the record's length field says 4 bytes, the line holds 2",
+                    "レコードの長さ欄は4バイトですが、行には2バイトあります。"},
+        RefusalCase{"hex_odd_number_of_digits",
+                    Text("fw.hex", {kLinFFFC, kData0000.substr(0, 18), kEof}),
+                    ImageRefusal::BadRecord, 2,
+                    "an odd number of hexadecimal digits (17): a digit is missing or extra",
+                    "16進数字の数が奇数です（17桁）。数字が欠けているか、余分です。"},
+        RefusalCase{"hex_letter_that_is_no_digit",
+                    Text("fw.hex", {kLinFFFC, ":04000000C0DE0Z015D", kEof}),
+                    ImageRefusal::BadRecord, 2, "'Z' at column 15 is not a hexadecimal digit",
+                    "15桁目の 'Z' は16進数字ではありません。"},
+        RefusalCase{"hex_control_character",
+                    Text("fw.hex", {kLinFFFC, WithCharAt(kData0000, 11, '\x01'), kEof}),
+                    ImageRefusal::BadRecord, 2,
+                    "the byte 0x01 at column 12 is not a hexadecimal digit",
+                    "12桁目のバイト 0x01 は16進数字ではありません。"},
+        RefusalCase{"hex_without_start_code", Text("fw.hex", {kLinFFFC, kData0000.substr(1), kEof}),
+                    ImageRefusal::BadRecord, 2,
+                    "not an Intel HEX record (it does not start with ':')",
+                    "Intel HEX のレコードではありません（':' で始まっていません）。"},
+        RefusalCase{"hex_too_short", Text("fw.hex", {kLinFFFC, ":0000", kEof}),
+                    ImageRefusal::BadRecord, 2,
+                    "too short for a record: the line holds 2 bytes, a record has at least 5",
+                    "レコードとしては短すぎます（2バイト、最低5バイト必要です）。"},
+        RefusalCase{"hex_end_record_with_data",
+                    Text("fw.hex", {kLinFFFC, kData0000, ":01000001AA54"}), ImageRefusal::BadRecord,
+                    3, "a record of type 01 holds 0 bytes, this one's length field says 1",
+                    "種別 01 のレコードは0バイトですが、長さ欄は1バイトです。"},
+        // A blank line reads as no record (rather than as an empty data
+        // record at address 0, out of range before any base record).
+        RefusalCase{"hex_blank_line_2", Text("fw.hex", {kSegF000, "", kLinFFFC, kData0000, kEof}),
+                    ImageRefusal::BadRecord, 2, "a blank line where an Intel HEX record must stand",
+                    "空行です（Intel HEX のレコードがありません）。"},
         RefusalCase{"mot_missing_checksum_line_2",
                     Text("fw.mot", {kS0, kS3Start.substr(0, 20), kS7}), ImageRefusal::BadRecord, 2,
-                    "bad record (not a well-formed S-record)"},
-        RefusalCase{"mot_not_hex_line_2", Text("fw.mot", {kS0, "S309FFFZ0000C0DE00015C", kS7}),
-                    ImageRefusal::BadRecord, 2, "bad record (not a well-formed S-record)"}),
+                    "the record's length field says 9 bytes, the line holds 8",
+                    "レコードの長さ欄は9バイトですが、行には8バイトあります。"},
+        RefusalCase{"mot_letter_that_is_no_digit",
+                    Text("fw.mot", {kS0, "S309FFFZ0000C0DE00015C", kS7}), ImageRefusal::BadRecord,
+                    2, "'Z' at column 8 is not a hexadecimal digit",
+                    "8桁目の 'Z' は16進数字ではありません。"},
+        // A damaged 'S' must not drop the record's data unnoticed.
+        RefusalCase{"mot_text_line", Text("fw.mot", {kS0, kS3Start, "text", kS7}),
+                    ImageRefusal::BadRecord, 3,
+                    "not an S-record (it does not start with 'S' and a type digit)",
+                    "S レコードではありません（'S' と種別の数字で始まっていません）。"},
+        RefusalCase{"mot_lower_case_s", Text("fw.mot", {kS0, "s309fffc0000c0de00015c", kS7}),
+                    ImageRefusal::BadRecord, 2,
+                    "not an S-record (it does not start with 'S' and a type digit)",
+                    "S レコードではありません（'S' と種別の数字で始まっていません）。"},
+        RefusalCase{"mot_count_too_small_for_the_address",
+                    Text("fw.mot", {kS0, "S303FFFFFE", kS3Start, kS7}), ImageRefusal::BadRecord, 2,
+                    "an S3 record has a length of at least 5, this one's length field says 3",
+                    "S3 レコードの長さは5以上ですが、長さ欄は3です。"},
+        RefusalCase{"mot_end_record_of_another_length",
+                    Text("fw.mot", {kS0, kS3Start, "S7060000000000F9"}), ImageRefusal::BadRecord, 3,
+                    "an S7 record has a length of 5, this one's length field says 6",
+                    "S7 レコードの長さは5ですが、長さ欄は6です。"},
+
+        // The end of the file.
+        RefusalCase{"hex_cut_short", Text("fw.hex", {kLinFFFC, kData0000, kData0010}),
+                    ImageRefusal::CutShort, 0, kCutShortEnglish, kCutShortJapanese},
+        RefusalCase{"mot_cut_short",
+                    Text("fw.mot", {kS0, kS3Start, kS3Overlap}),
+                    ImageRefusal::CutShort,
+                    0,
+                    kCutShortEnglish,
+                    kCutShortJapanese,
+                    0,
+                    false,
+                    {{Kind::Overlap, 3}}},
+        RefusalCase{"hex_data_after_the_end_record",
+                    Text("fw.hex", {kLinFFFC, kData0000, kEof, "", kData0010}),
+                    ImageRefusal::AfterEnd, 5, "data after the end record of line 3",
+                    "3行目の終了レコードの後にデータがあります。"},
+        RefusalCase{"mot_data_after_the_end_record",
+                    Text("fw.mot", {kS0, kS3Start, kS7, kS3Overlap}), ImageRefusal::AfterEnd, 4,
+                    "data after the end record of line 3",
+                    "3行目の終了レコードの後にデータがあります。"},
+        RefusalCase{"mot_data_after_the_record_count",
+                    Text("fw.mot", {kS0, kS3Start, kS5Count1, kS3Overlap, kS7}),
+                    ImageRefusal::AfterEnd, 4, "data after the record count of line 3",
+                    "3行目のレコード数の後にデータがあります。"},
+        RefusalCase{"mot_s5_count_disagrees", Text("fw.mot", {kS0, kS3Start, kS5Count2, kS7}),
+                    ImageRefusal::CountDisagrees, 3,
+                    "the S5 record counts 2 data records, the file holds 1 before it",
+                    "S5 レコードのデータレコード数は2ですが、その前のデータレコードは1個です。"},
+        RefusalCase{"mot_s6_count_disagrees", Text("fw.mot", {kS0, kS3Start, "S604000002F9"}),
+                    ImageRefusal::CountDisagrees, 3,
+                    "the S6 record counts 2 data records, the file holds 1 before it",
+                    "S6 レコードのデータレコード数は2ですが、その前のデータレコードは1個です。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every record of an accepted file that the update will not take as written
@@ -210,7 +366,7 @@ TEST(CheckAndLoadTest, WarningsNameTheirLines) {
     f.image.LoadEmbedded(EmbeddedLikeImage());
     const QString path =
         f.WriteFile("fw.mot", JoinLines({kS0, kS3Start, kS3Overlap, kS2Skipped, kS3Top, kS3TopBlank,
-                                         kS3PastEnd, kS3Straddle, kS7}));
+                                         kS3PastEnd, kS3Straddle, kS1, kS7}));
     const LoadReport report = f.files.CheckAndLoad(path);
     ASSERT_TRUE(report.accepted) << report.RefusalText().toStdString();
     EXPECT_EQ(report.refusal, ImageRefusal::None);
@@ -225,7 +381,7 @@ TEST(CheckAndLoadTest, WarningsNameTheirLines) {
         {Kind::Overlap, 3, 0xFFFC0002}, {Kind::Skipped, 4, 0x000FFF00},
         {Kind::TopArea, 5, 0xFFFFC000}, {Kind::TopArea, 7, 0xFFFFFFF8},
         {Kind::PastEnd, 7, 0xFFFFFFF8}, {Kind::Overlap, 8, 0xFFFFC000},
-        {Kind::TopArea, 8, 0xFFFFC000}};
+        {Kind::TopArea, 8, 0xFFFFC000}, {Kind::NotLoaded, 9, 0x00001000}};
     ASSERT_EQ(report.warnings.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(report.warnings[i].kind, expected[i].kind) << i;
@@ -238,6 +394,9 @@ TEST(CheckAndLoadTest, WarningsNameTheirLines) {
                   "update does not write");
     EXPECT_TRUE(report.warnings[4].text.contains("last 8 bytes"))
         << report.warnings[4].text.toStdString();
+    EXPECT_EQ(report.warnings[7].text,
+              "S1 record at 0x00001000 is not loaded: a 16-bit address cannot reach "
+              "0xFFFC0000..0xFFFFFFFF");
     EXPECT_EQ(report.warningsLeftOut, 0u);
 
     // Distinct addresses below the top: 4 + 2 new of the overlap + 2.
@@ -249,31 +408,34 @@ TEST(CheckAndLoadTest, WarningsNameTheirLines) {
     EXPECT_TRUE(f.image.RomData() == window.image.RomData());
     EXPECT_EQ(f.image.RomDataReady, 1);
     EXPECT_EQ(report.crc, CalcImageCrc(window.image, window.cpu));
-    EXPECT_EQ(f.memo.lines, window.memo.lines);  // the loaded bytes and the checksum
+    // The loaded bytes and the checksum, as the window logs them before its
+    // result line.
+    EXPECT_EQ(f.memo.lines, window.memo.lines.mid(0, 2));
     EXPECT_TRUE(f.messages.isEmpty());
 }
 
-// An Intel HEX file is written over the image as it is, as in the window:
-// bytes the file does not define keep the image's.
-TEST(CheckAndLoadTest, IntelHexKeepsTheBytesItDoesNotDefine) {
+// An Intel HEX file defines its own bytes and nothing else: the rest of
+// the image is blank flash, not what the image held before.
+TEST(CheckAndLoadTest, IntelHexDefinesOnlyItsOwnBytes) {
     ImageFixture f;
-    const QByteArray embedded = EmbeddedLikeImage();
-    f.image.LoadEmbedded(embedded);
+    f.image.LoadEmbedded(EmbeddedLikeImage());
     const LoadReport report =
         f.files.CheckAndLoad(f.WriteFile("part.hex", JoinLines({kLinFFFC, kData0000, kEof})));
     ASSERT_TRUE(report.accepted) << report.RefusalText().toStdString();
     EXPECT_EQ(report.writtenBytes, 4u);
-    std::vector<uint8_t> expected = Bytes(embedded);
+    std::vector<uint8_t> expected(kImageSize, 0xFF);
     const std::array<uint8_t, 4> record{0xC0, 0xDE, 0x00, 0x01};
     std::copy(record.begin(), record.end(), expected.begin());
     EXPECT_TRUE(f.image.RomData() == expected);
+    EXPECT_EQ(report.crc, CalcImageCrc(f.image, f.cpu));
 }
 
 // A file that writes the same place over and over lists the first
 // warnings and counts the rest.
 TEST(CheckAndLoadTest, WarningsBeyondTheLimitAreCounted) {
     ImageFixture f;
-    const std::vector<std::string> lines(LoadReport::kMaxWarnings + 5, kS3Start);
+    std::vector<std::string> lines(LoadReport::kMaxWarnings + 5, kS3Start);
+    lines.push_back(kS7);
     const LoadReport report = f.files.CheckAndLoad(f.WriteFile("fw.mot", JoinLines(lines)));
     ASSERT_TRUE(report.accepted);
     EXPECT_EQ(report.warnings.size(), LoadReport::kMaxWarnings);

@@ -23,25 +23,20 @@ const std::string kData0010 = ":040010001122334442";  // 0xFFFC0010 with FFFC
 const std::string kLinFFFF = ":02000004FFFFFC";
 const std::string kDataC000 = ":02C000001234F8";  // 0xFFFFC000 with FFFF: the top 16 KiB
 
-std::string Repeated(const std::string& pair, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += pair;
-    return text;
+// The longest record: 255 data bytes (3i + 1) at offset 0x1000.
+std::string LongestRecord() {
+    std::string line = ":FF100000";
+    static const char* const kDigits = "0123456789ABCDEF";
+    for (uint8_t byte : Counting(1, 255, 3)) {
+        line += kDigits[byte >> 4];
+        line += kDigits[byte & 0xF];
+    }
+    return line + "6F";
 }
-// 129 and 128 data bytes at offset 0 (out of range if they were placed).
-const std::string kData129 = ":81000000" + Repeated("5A", 129) + "25";
-const std::string kData128 = ":80000000" + Repeated("A5", 128) + "00";
 
-const QString kOk = QStringLiteral("OK: Read ROM Data");
-const QString kNg = QStringLiteral("NG: Read ROM Data");
-const QString kAnyCrc = QStringLiteral("CRC: ????");
-const QString kZeroCrc = QStringLiteral("CRC: 0F48");  // 245,760 bytes of 0x00
-
+const std::vector<std::string> kGoodFile{kLinFFFC, kData0000, kEof};
 const std::vector<std::string> kSkippedOnly{kSegF000, kDataFF00, kEof};
-
-QString Loaded(int bytes) {
-    return QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(bytes);
-}
+const Patch kStartPatch{0, {0xC0, 0xDE, 0x00, 0x01}};
 
 class HexDropTest : public ::testing::TestWithParam<DropCase> {};
 
@@ -50,28 +45,17 @@ TEST_P(HexDropTest, Drop) { RunDropCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Rows, HexDropTest,
     ::testing::Values(
-        // Without a linear address record, the only data a HEX file can
-        // reach near the user area is skipped by the 0x000FFF00 rule: the
-        // load succeeds and the embedded bytes stay.
-        DropCase{"skip_rule_keeps_embedded_bytes",
-                 {{"fw.HEX", kSkippedOnly}},
-                 "OK: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
-                 0,
-                 {kAnyCrc, kOk}},
         // Type 4 gives the upper 16 bits: the user area at the top of the
-        // address space is reached, and the bytes the file does not define
-        // keep the image's.
+        // address space is reached. The load starts from blank flash, so
+        // the bytes the file does not define are 0xFF, not the image's.
         DropCase{"linear_address_reaches_the_user_area",
-                 {{"fw.HEX", {kLinFFFC, kData0000, kEof}}},
+                 {{"fw.HEX", kGoodFile}},
                  "OK: Read ROM Data",
-                 ImageBase::Start,
-                 {{0, {0xC0, 0xDE, 0x00, 0x01}}},
+                 ImageBase::Blank,
+                 {kStartPatch},
                  1,
                  0,
-                 {Loaded(4), kAnyCrc, kOk}},
+                 {Loaded(4), kAnyCrc, kOk, kFileLine, Written(4)}},
         // The latest base record of either type sets the whole base: the
         // segment base replaces the linear one (0x000FFF00, skipped), and
         // the next linear record replaces the segment base.
@@ -79,156 +63,171 @@ INSTANTIATE_TEST_SUITE_P(
             "latest_base_record_sets_the_base",
             {{"fw.hex", {kLinFFFC, kData0010, kSegF000, kDataFF00, kLinFFFC, kData0000, kEof}}},
             "OK: Read ROM Data",
-            ImageBase::Start,
-            {{0x10, {0x11, 0x22, 0x33, 0x44}}, {0, {0xC0, 0xDE, 0x00, 0x01}}},
+            ImageBase::Blank,
+            {{0x10, {0x11, 0x22, 0x33, 0x44}}, kStartPatch},
             1,
             0,
-            {Loaded(8), kAnyCrc, kOk}},
-        DropCase{"linear_address_checksum_error_zero_fill",
-                 {{"fw.hex", {kLinFFFCBad, kEof}}},
+            {Loaded(8), kAnyCrc, kOk, kFileLine, Written(8)}},
+        // Records of more than 128 bytes are legal and written whole.
+        DropCase{"record_of_255_bytes_placed",
+                 {{"fw.hex", {kLinFFFC, LongestRecord(), kEof}}},
+                 "OK: Read ROM Data",
+                 ImageBase::Blank,
+                 {{0x1000, Counting(1, 255, 3)}},
+                 1,
+                 0,
+                 {Loaded(255), kAnyCrc, kOk, kFileLine, Written(255)}},
+        // Blank lines after the end record hold no data.
+        DropCase{"blank_lines_after_the_end_record",
+                 {{"fw.hex", {kLinFFFC, kData0000, kEof, "", " \t"}}},
+                 "OK: Read ROM Data",
+                 ImageBase::Blank,
+                 {kStartPatch},
+                 1,
+                 0,
+                 {Loaded(4), kAnyCrc, kOk, kFileLine, Written(4)}},
+        // A refused file wipes the image: neither a part of the file nor
+        // the image it was to replace can be written.
+        // Parsing goes on without the base, and the data record lands at
+        // address 0: the range message comes too.
+        DropCase{"linear_address_checksum_error_blank_fill",
+                 {{"fw.hex", {kLinFFFCBad, kData0000, kEof}}},
                  "NG: Read ROM Data",
-                 ImageBase::Zero,
+                 ImageBase::Blank,
                  {},
                  0,
-                 0,
-                 {kZeroCrc, kNg}},
+                 1,
+                 {kBlankCrc, kNg, kFileLine, Reason("1行目：チェックサムが合いません。")}},
         DropCase{"linear_address_out_of_range",
                  {{"fw.hex", {kLinFFFC, kData0000, kLin0010, kData0000, kEof}}},
                  "NG: Read ROM Data",
-                 ImageBase::Zero,
+                 ImageBase::Blank,
                  {},
                  0,
                  1,
-                 {kZeroCrc, kNg}},
-        DropCase{"out_of_range_one_message_zero_fill",
+                 {kBlankCrc, kNg, kFileLine,
+                  Reason("4行目：アドレス 0x00100000 は ROM（0xFFFC0000..0xFFFFFFFF）の外です。")}},
+        DropCase{"out_of_range_one_message",
                  {{"fw.HEX", {kData0100, kData0200, kEof}}},
                  "NG: Read ROM Data",
-                 ImageBase::Zero,
+                 ImageBase::Blank,
                  {},
                  0,
                  1,
-                 {kZeroCrc, kNg}},
-        DropCase{"checksum_error_goes_on_then_zero_fill",
+                 {kBlankCrc, kNg, kFileLine,
+                  Reason("1行目：アドレス 0x00000100 は ROM（0xFFFC0000..0xFFFFFFFF）の外です。")}},
+        // Parsing goes on after a checksum error; the range error after it
+        // still shows its box, the first fault is the reason.
+        DropCase{"checksum_error_goes_on_then_blank_fill",
                  {{"fw.HEX", {kSegF000, kDataFF00Bad, kDataFF00, kData0100, kEof}}},
                  "NG: Read ROM Data",
-                 ImageBase::Zero,
+                 ImageBase::Blank,
                  {},
                  0,
                  1,
-                 {kZeroCrc, kNg}},
-        DropCase{"segment_checksum_error_zero_fill",
+                 {kBlankCrc, kNg, kFileLine, Reason("2行目：チェックサムが合いません。")}},
+        DropCase{"segment_checksum_error_blank_fill",
                  {{"fw.HEX", {kSegF000Bad, kEof}}},
                  "NG: Read ROM Data",
-                 ImageBase::Zero,
+                 ImageBase::Blank,
                  {},
                  0,
                  0,
-                 {kZeroCrc, kNg}},
-        DropCase{"record_of_129_bytes_ignored",
-                 {{"fw.HEX", {kData129, kSegF000, kDataFF00, kEof}}},
-                 "OK: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
-                 0,
-                 {kAnyCrc, kOk}},
-        DropCase{"record_of_128_bytes_placed",
-                 {{"fw.HEX", {kData128, kEof}}},
+                 {kBlankCrc, kNg, kFileLine, Reason("1行目：チェックサムが合いません。")}},
+        DropCase{"cut_short_before_the_end_record",
+                 {{"fw.hex", {kLinFFFC, kData0000}}},
                  "NG: Read ROM Data",
-                 ImageBase::Zero,
+                 ImageBase::Blank,
                  {},
                  0,
-                 1,
-                 {kZeroCrc, kNg}},
-        // A blank line reads as a data record of length 0 at address 0.
-        DropCase{"blank_line_out_of_range",
-                 {{"fw.HEX", {kSegF000, kDataFF00, "", kEof}}},
+                 0,
+                 {kBlankCrc, kNg, kFileLine, Reason(kCutShortReason)}},
+        DropCase{"data_after_the_end_record",
+                 {{"fw.hex", {kLinFFFC, kData0000, kEof, kData0010}}},
                  "NG: Read ROM Data",
-                 ImageBase::Zero,
+                 ImageBase::Blank,
                  {},
                  0,
-                 1,
-                 {kZeroCrc, kNg}},
-        DropCase{"extension_lower_case",
-                 {{"fw.hex", kSkippedOnly}},
-                 "OK: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
                  0,
-                 {kAnyCrc, kOk}},
-        DropCase{"extension_mixed_case",
-                 {{"fw.Hex", kSkippedOnly}},
-                 "OK: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
-                 0,
-                 {kAnyCrc, kOk}},
-        DropCase{"extension_hx_untouched",
-                 {{"fw.hx", {kData0100}}},
+                 {kBlankCrc, kNg, kFileLine,
+                  Reason("4行目：3行目の終了レコードの後にデータがあります。")}},
+        // A blank line before the end is no record (not one of length 0
+        // at address 0, which would give the range message).
+        DropCase{"blank_line_before_the_end",
+                 {{"fw.HEX", {kLinFFFC, "", kData0000, kEof}}},
                  "NG: Read ROM Data",
-                 ImageBase::Start,
+                 ImageBase::Blank,
                  {},
-                 1,
                  0,
-                 {kNg}},
-        DropCase{"extension_bin_untouched",
-                 {{"fw.hex.bin", {kData0100}}},
+                 0,
+                 {kBlankCrc, kNg, kFileLine,
+                  Reason("2行目：空行です（Intel HEX のレコードがありません）。")}},
+        // Files that place nothing the update writes: the update would
+        // erase the R/W and program nothing.
+        DropCase{"skipped_records_only_fail",
+                 {{"fw.HEX", kSkippedOnly}},
                  "NG: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
-                 0,
-                 {kNg}},
-        DropCase{"no_extension_untouched",
-                 {{"HEX", {kData0100}}},
-                 "NG: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
-                 0,
-                 {kNg}},
-        DropCase{"three_files_only_first_loads",
-                 {{"a.hex", kSkippedOnly}, {"b.hex", {kData0100}}, {"c.mot", {}}},
-                 "OK: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
-                 0,
-                 {kAnyCrc, kOk}},
-        DropCase{"empty_file_changes_nothing",
-                 {{"fw.hex", {}}},
-                 "OK: Read ROM Data",
-                 ImageBase::Start,
-                 {},
-                 1,
-                 0,
-                 {kAnyCrc, kOk}},
-        // A file that places nothing leaves the image as it was; a failed
-        // load's image must not become ready by it.
-        DropCase{"no_data_leaves_failed_image_not_ready",
-                 {{"fw.hex", kSkippedOnly}},
-                 "OK: Read ROM Data",
-                 ImageBase::Start,
+                 ImageBase::Blank,
                  {},
                  0,
                  0,
-                 {kZeroCrc, kOk},
-                 kRomSize256K,
-                 StartImage::FailedHexLoad},
-        // Nor by data the update never writes: the all-0x00 image would be
-        // programmed into the R/W.
-        DropCase{"top_16K_data_leaves_failed_image_not_ready",
+                 {kBlankCrc, kNg, kFileLine, Reason(kNoDataReason)}},
+        DropCase{"top_16K_data_only_fails",
                  {{"fw.hex", {kLinFFFF, kDataC000, kEof}}},
+                 "NG: Read ROM Data",
+                 ImageBase::Blank,
+                 {},
+                 0,
+                 0,
+                 {kBlankCrc, kNg, kFileLine, Reason(kNoDataReason)}},
+        DropCase{"empty_file_fails",
+                 {{"fw.hex", {}}},
+                 "NG: Read ROM Data",
+                 ImageBase::Blank,
+                 {},
+                 0,
+                 0,
+                 {kBlankCrc, kNg, kFileLine, Reason(kNoDataReason)}},
+        DropCase{"extension_mixed_case",
+                 {{"fw.Hex", kGoodFile}},
                  "OK: Read ROM Data",
+                 ImageBase::Blank,
+                 {kStartPatch},
+                 1,
+                 0,
+                 {Loaded(4), kAnyCrc, kOk, kFileLine, Written(4)}},
+        DropCase{"extension_hx_untouched",
+                 {{"fw.hx", kGoodFile}},
+                 "NG: Read ROM Data",
                  ImageBase::Start,
-                 {{0x3C000, {0x12, 0x34}}},
+                 {},
+                 1,
                  0,
+                 {kNg, kFileLine, Reason(kExtensionReason)}},
+        DropCase{"extension_bin_untouched",
+                 {{"fw.hex.bin", kGoodFile}},
+                 "NG: Read ROM Data",
+                 ImageBase::Start,
+                 {},
+                 1,
                  0,
-                 {Loaded(2), kZeroCrc, kOk},
-                 kRomSize256K,
-                 StartImage::FailedHexLoad}),
+                 {kNg, kFileLine, Reason(kExtensionReason)}},
+        DropCase{"no_extension_untouched",
+                 {{"HEX", kGoodFile}},
+                 "NG: Read ROM Data",
+                 ImageBase::Start,
+                 {},
+                 1,
+                 0,
+                 {kNg, kFileLine, Reason(kExtensionReason)}},
+        DropCase{"three_files_only_first_loads",
+                 {{"a.hex", kGoodFile}, {"b.hex", {kData0100}}, {"c.mot", {}}},
+                 "OK: Read ROM Data",
+                 ImageBase::Blank,
+                 {kStartPatch},
+                 1,
+                 0,
+                 {Loaded(4), kAnyCrc, kOk, kFileLine, Written(4)}}),
     DropCaseName);
 
 }  // namespace

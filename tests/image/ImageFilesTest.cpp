@@ -11,6 +11,8 @@
 namespace {
 
 const std::string kS3Start = "S309FFFC0000C0DE00015C";  // 0xFFFC0000: C0 DE 00 01
+const std::string kS7 = "S70500000000FA";
+const std::vector<std::string> kGoodFile{kS3Start, kS7};
 
 struct UnreadableCase {
     const char* name;
@@ -96,7 +98,7 @@ TEST(ImageFilesTest, DropOfNothingDoesNothing) {
     ImageFixture f;
     f.image.LoadEmbedded(EmbeddedLikeImage());
     EXPECT_EQ(f.files.DropFiles({}), QString());
-    EXPECT_EQ(f.files.DropFiles({QString(), f.WriteFile("a.mot", JoinLines({kS3Start}))}),
+    EXPECT_EQ(f.files.DropFiles({QString(), f.WriteFile("a.mot", JoinLines(kGoodFile))}),
               QString());
     EXPECT_TRUE(f.image.RomData() == Bytes(EmbeddedLikeImage()));
     EXPECT_TRUE(f.memo.lines.isEmpty());
@@ -112,20 +114,35 @@ TEST(ImageFilesTest, LongPathIsLoadedWhole) {
     const QString path = folder + QStringLiteral("/fw.mot");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(JoinLines({kS3Start}));
+    file.write(JoinLines(kGoodFile));
     file.close();
     EXPECT_EQ(f.files.DropFiles({path}), "OK: Read ROM Data");
     EXPECT_EQ(f.image.RomData()[0], 0xC0);
 }
 
-TEST(ImageFilesTest, WithDebugDisplayOffOnlyTheResultLineShows) {
+// The result and what will be written show always, the loaded byte count
+// and the checksum line only with the debug display.
+TEST(ImageFilesTest, WithDebugDisplayOffTheResultLinesShow) {
     ImageFixture f;
     f.log.flags().fDispDebugInfo = 0;
-    EXPECT_EQ(f.files.LoadImageFile(f.WriteFile("a.mot", JoinLines({kS3Start}))), 1);
+    EXPECT_EQ(f.files.LoadImageFile(f.WriteFile("a.mot", JoinLines(kGoodFile))), 1);
     EXPECT_TRUE(f.memo.lines.isEmpty());
-    EXPECT_EQ(f.files.DropFiles({f.WriteFile("b.mot", JoinLines({kS3Start}))}),
-              "OK: Read ROM Data");
-    EXPECT_EQ(f.memo.lines, QStringList{"OK: Read ROM Data"});
+    const QString path = f.WriteFile("b.mot", JoinLines(kGoodFile));
+    EXPECT_EQ(f.files.DropFiles({path}), "OK: Read ROM Data");
+    EXPECT_EQ(f.memo.lines, (QStringList{"OK: Read ROM Data", "ファイル：" + path,
+                                         "書込データ：4バイト、CRC：0x5CB5、バージョン：なし"}));
+}
+
+// A file name comes from outside: a line break in it must not start a log
+// line of its own (a forged "OK:" line, say).
+TEST(ImageFilesTest, FileNameIsLoggedWithControlCharactersEscaped) {
+    ImageFixture f;
+    const QString path = f.WriteFile("fw\nOK: Read ROM Data\x1b.mot", JoinLines({kS3Start}));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(f.files.DropFiles({path}), "NG: Read ROM Data");
+    ASSERT_EQ(f.memo.lines.size(), 4) << f.memo.joined().toStdString();
+    EXPECT_EQ(f.memo.lines[2], "ファイル：" + f.dir.path() + "/fw\\nOK: Read ROM Data\\x1B.mot");
+    for (const QString& line : f.memo.lines) EXPECT_FALSE(line.contains(QChar(u'\n')));
 }
 
 TEST(ImageFilesTest, EmbeddedImageIsCopiedWholeWithoutLogLines) {
@@ -145,7 +162,7 @@ TEST(ImageFilesTest, EmbeddedImageIsCopiedWholeWithoutLogLines) {
 // time the loader was made.
 TEST(ImageFilesTest, LoadUsesTheCurrentUserArea) {
     ImageFixture f;
-    const QString path = f.WriteFile("a.mot", JoinLines({kS3Start}));
+    const QString path = f.WriteFile("a.mot", JoinLines(kGoodFile));
     EXPECT_EQ(f.files.LoadMotFile(path), 1);
     EXPECT_EQ(f.image.RomData()[0], 0xC0);
 
