@@ -122,6 +122,15 @@ HistoryOutcome HistoryLocation::Parse(const QString& text, HistoryLocation& loca
     if (scheme == QLatin1String("postgresql") || scheme == QLatin1String("postgres")) {
         return ParseUrl(text, location);
     }
+    // "postgresql:/db" is a URL typed wrong, not a folder to create.
+    static const QRegularExpression kBrokenUrl(QStringLiteral("^postgres(ql)?:(?!//)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (kBrokenUrl.match(text).hasMatch()) {
+        // Not repeated: without "//" nothing tells where a password would be.
+        return HistoryOutcome::Fail(HistoryError::BadLocation,
+                                    QStringLiteral("the history database URL is not valid: a URL "
+                                                   "begins postgresql://"));
+    }
     if (!scheme.isEmpty()) {
         return BadUrl(text, QStringLiteral("only postgresql:// URLs or file paths name a history "
                                            "database"));

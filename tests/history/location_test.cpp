@@ -87,6 +87,7 @@ const RefusedRow kRefused[] = {
     {"postgresql://db/history#top", HistoryError::BadLocation, "fragment"},
     {"postgresql://db/hist%0Aory", HistoryError::BadLocation, "control characters"},
     {"mysql://nvq:s3cret@db/history", HistoryError::BadLocation, "only postgresql://"},
+    {"postgresql:/nvq:s3cret@db/history", HistoryError::BadLocation, "begins postgresql://"},
     {"", HistoryError::BadLocation, "empty path"},
     {"  ", HistoryError::BadLocation, "empty path"},
     {"history\n.sqlite", HistoryError::BadLocation, "control characters"},
