@@ -76,9 +76,16 @@ static_assert(std::size(kColumns) == kColumnCount);
 
 bool IsTimeColumn(int column) { return column == kStartedAt || column == kEndedAt; }
 
-// Settings keys that would name an access code or another secret: a record
-// that carries one is refused.
-constexpr const char* kSecretKeyParts[] = {"code", "password", "passwd", "secret", "credential"};
+// Settings keys that name an access code or another secret, whatever their
+// case and separators: progModeCode, IdCode1, id_test_code, dbPassword. A key
+// that names where one is kept (codesFile, credentialsDirectory) is no
+// secret.
+const QRegularExpression& SecretKey() {
+    static const QRegularExpression kSecretKey(
+        QStringLiteral("(code[0-9]*|password|passwd|secret|token)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return kSecretKey;
+}
 
 std::atomic<uint64_t> g_connectionCount{0};
 
@@ -95,12 +102,11 @@ QString DriverText(const QSqlError& error) { return PrintableText(error.text().s
 
 bool NamesSecret(const QJsonObject& object, QString& key) {
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString lower = it.key().toLower();
-        for (const char* part : kSecretKeyParts) {
-            if (lower.contains(QLatin1String(part))) {
-                key = it.key();
-                return true;
-            }
+        QString bare = it.key();
+        bare.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
+        if (SecretKey().match(bare).hasMatch()) {
+            key = it.key();
+            return true;
         }
         if (it.value().isObject() && NamesSecret(it.value().toObject(), key)) return true;
     }

@@ -347,8 +347,8 @@ TEST_P(HistoryStoreTest, RecordsThatCannotBeStoredAreRefused) {
         {{QStringLiteral("progModeCode"), QStringLiteral("123456789")}},
         {{QStringLiteral("IdCode1"), QStringLiteral("ABCDEFGHIJKLMNOP")}},
         {{QStringLiteral("cpu"), QStringLiteral("rx231")},
-         {QStringLiteral("codes"), QJsonObject{{QStringLiteral("x"), 1}}}},
-        {{QStringLiteral("db"), QJsonObject{{QStringLiteral("password"), QStringLiteral("pw")}}}},
+         {QStringLiteral("codes"), QJsonObject{{QStringLiteral("id_test_code"), 1}}}},
+        {{QStringLiteral("db"), QJsonObject{{QStringLiteral("PASSWORD"), QStringLiteral("pw")}}}},
     };
     HistoryStore store(parsed);
     for (const QJsonObject& settings : refused) {
@@ -367,6 +367,13 @@ TEST_P(HistoryStoreTest, RecordsThatCannotBeStoredAreRefused) {
     EXPECT_TRUE(appended.message.contains(QStringLiteral("start time")))
         << appended.message.toStdString();
     EXPECT_TRUE(ListAll(store).empty());
+
+    // Where the codes are kept is no secret.
+    HistoryRecord record = GoodUpdate();
+    record.settings = {{QStringLiteral("codesFile"), QStringLiteral("/etc/nvq-hx08/codes")},
+                       {QStringLiteral("credentialsDirectory"), QStringLiteral("/run/cred")}};
+    const HistoryOutcome kept = store.Append(record);
+    EXPECT_TRUE(kept.ok()) << kept.message.toStdString();
 }
 
 // Two lines of stations at once (gangs of workers, each run opening the
