@@ -17,24 +17,20 @@ constexpr const char* kServiceFolder = "/var/lib/nvq-hx08";
 // minutes: libpq waits this long for the connection unless the URL says.
 constexpr const char* kConnectTimeoutSeconds = "10";
 
-// Text that names no password: everything between the scheme and the "@"
-// of the authority is cut after a ":", and the values of password
-// parameters are hidden. Used to name a URL that is refused.
+// Text that names no password: whatever stands between the first ":" after
+// the scheme and the last "@" is hidden (a password may hold "/", "?" or
+// "#", so the authority's end cannot be trusted), and so are the values of
+// password parameters. Used to name a URL that is refused; it may hide more
+// than the password, never less.
 QString RedactedUrlText(const QString& text) {
     QString redacted = text;
     const qsizetype authorityStart = redacted.indexOf(QStringLiteral("://"));
     if (authorityStart >= 0) {
         const qsizetype from = authorityStart + 3;
-        qsizetype authorityEnd = redacted.size();
-        for (QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
-            const qsizetype at = redacted.indexOf(end, from);
-            if (at >= 0 && at < authorityEnd) authorityEnd = at;
-        }
-        const qsizetype at = redacted.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
-        if (at >= from) {
-            const qsizetype colon = redacted.indexOf(QLatin1Char(':'), from);
-            if (colon >= 0 && colon < at)
-                redacted.replace(colon, at - colon, QStringLiteral(":***"));
+        const qsizetype at = redacted.lastIndexOf(QLatin1Char('@'));
+        const qsizetype colon = redacted.indexOf(QLatin1Char(':'), from);
+        if (at > from && colon >= 0 && colon < at) {
+            redacted.replace(colon, at - colon, QStringLiteral(":***"));
         }
     }
     static const QRegularExpression kPasswordValue(QStringLiteral("(password=)[^&#]*"),

@@ -72,6 +72,8 @@ const RefusedRow kRefused[] = {
     {"postgresql://nvq@db/history?PASSWORD=s3cret&service=x", HistoryError::PasswordInLocation,
      "carries a password"},
     {"postgresql://nvq:s3cret x@db/history", HistoryError::BadLocation, "not a valid URL"},
+    {"postgresql://nvq:s3cret/x#y@db/history", HistoryError::BadLocation, "not a valid URL"},
+    {"postgresql://nvq:s3cret?@db/history", HistoryError::BadLocation, "not a valid URL"},
     {"postgresql://nvq@db/history?sslmode=require;password=s3cret", HistoryError::BadLocation,
      "without \";\""},
     {"postgresql://db/history?options=-csearch_path%3Dx", HistoryError::BadLocation,
