@@ -176,7 +176,11 @@ HistoryOutcome HistoryLocation::ParseUrl(const QString& text, HistoryLocation& l
     parsed.database_ = path;
 
     const QUrlQuery query(url);
-    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+    for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
+        // Named copies: a lambda below captures the key (clang 14 cannot
+        // capture a structured binding).
+        const QString key = item.first;
+        const QString value = item.second;
         if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
             return HistoryOutcome::Fail(
                 HistoryError::PasswordInLocation,
