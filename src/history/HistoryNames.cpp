@@ -1,0 +1,93 @@
+#include "history/HistoryNames.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+template <typename Enum, size_t N>
+using NameTable = std::array<std::pair<Enum, const char*>, N>;
+
+constexpr NameTable<RunMode, 3> kModes{{
+    {RunMode::Update, "update"},
+    {RunMode::Info, "info"},
+    {RunMode::Read, "read"},
+}};
+
+constexpr NameTable<RunResult, 9> kResults{{
+    {RunResult::Ok, "ok"},
+    {RunResult::Failed, "failed"},
+    {RunResult::NotFound, "not-found"},
+    {RunResult::PortNotOpened, "port-not-opened"},
+    {RunResult::UnsupportedModel, "unsupported-model"},
+    {RunResult::ImageRefused, "image-refused"},
+    {RunResult::Interrupted, "interrupted"},
+    {RunResult::UsageError, "usage-error"},
+    {RunResult::WorkerFailed, "worker-failed"},
+}};
+
+// In FailStage order: the index is the FailStage number.
+constexpr NameTable<RunStage, 5> kStages{{
+    {RunStage::None, "none"},
+    {RunStage::IdCheck, "id-check"},
+    {RunStage::Erase, "erase"},
+    {RunStage::Write, "write"},
+    {RunStage::Verify, "verify"},
+}};
+
+constexpr NameTable<ImageSource, 2> kImageSources{{
+    {ImageSource::Carried, "carried"},
+    {ImageSource::File, "file"},
+}};
+
+template <typename Enum, size_t N>
+QString Find(const NameTable<Enum, N>& table, Enum value) {
+    for (const auto& [entry, name] : table) {
+        if (entry == value) return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
+template <typename Enum, size_t N>
+std::optional<Enum> Find(const NameTable<Enum, N>& table, QStringView name) {
+    for (const auto& [entry, text] : table) {
+        if (name == QLatin1String(text)) return entry;
+    }
+    return std::nullopt;
+}
+
+template <typename Enum, size_t N>
+QStringList AllNames(const NameTable<Enum, N>& table) {
+    QStringList names;
+    for (const auto& entry : table) names << QString::fromLatin1(entry.second);
+    return names;
+}
+
+}  // namespace
+
+QString NameOf(RunMode mode) { return Find(kModes, mode); }
+QString NameOf(RunResult result) { return Find(kResults, result); }
+QString NameOf(RunStage stage) { return Find(kStages, stage); }
+QString NameOf(ImageSource source) { return Find(kImageSources, source); }
+
+std::optional<RunMode> RunModeNamed(QStringView name) { return Find(kModes, name); }
+std::optional<RunResult> RunResultNamed(QStringView name) { return Find(kResults, name); }
+std::optional<RunStage> RunStageNamed(QStringView name) { return Find(kStages, name); }
+std::optional<ImageSource> ImageSourceNamed(QStringView name) { return Find(kImageSources, name); }
+
+QStringList RunModeNames() { return AllNames(kModes); }
+QStringList RunResultNames() { return AllNames(kResults); }
+QStringList RunStageNames() { return AllNames(kStages); }
+QStringList ImageSourceNames() { return AllNames(kImageSources); }
+
+int FailStageOf(RunStage stage) {
+    for (size_t i = 0; i < kStages.size(); ++i) {
+        if (kStages[i].first == stage) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+std::optional<RunStage> RunStageOfFailStage(int failStage) {
+    if (failStage < 0 || static_cast<size_t>(failStage) >= kStages.size()) return std::nullopt;
+    return kStages[static_cast<size_t>(failStage)].first;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+// What a run was, how it ended and where it stopped, as typed values. The
+// names are the ones the headless front end's JSON uses ("result", "stage",
+// "mode", "image.source"); the history stores them as text, so that a
+// production engineer's query reads like the JSON.
+
+enum class RunMode {
+    Update,  // an update of the firmware (one port, or one worker of a gang)
+    Info,    // --info: the boot program's inquiries, nothing written
+    Read,    // --read: the firmware read back into a file
+};
+
+enum class RunResult {
+    Ok,
+    Failed,            // failed after the program-mode command
+    NotFound,          // no R/W answered
+    PortNotOpened,     // the port could not be opened
+    UnsupportedModel,  // the R/W reports another model
+    ImageRefused,      // the image file was refused
+    Interrupted,       // SIGINT, SIGTERM, SIGHUP
+    UsageError,
+    WorkerFailed,  // a worker of a gang ended without its report
+};
+
+// The FailStage reached, in its order: 0 none, 1 ID check, 2 erase, 3 write,
+// 4 verify.
+enum class RunStage { None, IdCheck, Erase, Write, Verify };
+
+// Where the written image came from; None for runs that write no image.
+enum class ImageSource { None, Carried, File };
+
+QString NameOf(RunMode mode);
+QString NameOf(RunResult result);
+QString NameOf(RunStage stage);
+// Empty for ImageSource::None.
+QString NameOf(ImageSource source);
+
+// The value a stored name stands for; empty for a name this program does not
+// know.
+std::optional<RunMode> RunModeNamed(QStringView name);
+std::optional<RunResult> RunResultNamed(QStringView name);
+std::optional<RunStage> RunStageNamed(QStringView name);
+std::optional<ImageSource> ImageSourceNamed(QStringView name);
+
+// Every name of each kind, in the order of the enum (the schema's checks and
+// the front end's help list them).
+QStringList RunModeNames();
+QStringList RunResultNames();
+QStringList RunStageNames();
+QStringList ImageSourceNames();  // without None
+
+// The FailStage number of a stage and back (empty outside 0..4).
+int FailStageOf(RunStage stage);
+std::optional<RunStage> RunStageOfFailStage(int failStage);
