@@ -8,6 +8,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#ifndef NVQ_PRODUCT_VERSION
+#define NVQ_PRODUCT_VERSION "unknown"
+#endif
+
 namespace nvqsim {
 
 namespace {
@@ -64,8 +68,11 @@ std::string CommandLine::usage() {
            "                        error[=code], wrong-sum, short[=n], extra[=hex],\n"
            "                        late[=ms], stray[=ms], hangup, wrong-crc\n"
            "  --quiet               no summary line on stderr\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "  --version             the program's name and version\n";
 }
+
+std::string CommandLine::versionText() { return std::string("nvq-sim ") + NVQ_PRODUCT_VERSION; }
 
 CommandLine CommandLine::parse(int argc, const char* const* argv) {
     CommandLine cl;
@@ -81,6 +88,8 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     QCommandLineParser parser;
     const QCommandLineOption help({"h", "help"}, {});
     parser.addOption(help);
+    const QCommandLineOption version({"v", "version"}, {});
+    parser.addOption(version);
     const auto valued = [&parser](QStringList names) {
         parser.addOption(QCommandLineOption(names, {}, QStringLiteral("value")));
     };
@@ -106,6 +115,10 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     }
     if (parser.isSet(help)) {
         cl.help = true;
+        return cl;
+    }
+    if (parser.isSet(version)) {
+        cl.version = true;
         return cl;
     }
 

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
         std::fputs(nvqsim::CommandLine::usage().c_str(), stdout);
         return 0;
     }
+    if (cl.version) {
+        std::printf("%s\n", nvqsim::CommandLine::versionText().c_str());
+        return 0;
+    }
     if (!cl.error.empty()) {
         std::fprintf(stderr, "nvq-sim: %s\n%s", cl.error.c_str(),
                      nvqsim::CommandLine::usage().c_str());

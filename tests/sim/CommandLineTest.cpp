@@ -236,4 +236,13 @@ TEST(SimProgram, UsageErrorsExitWithTwo) {
     EXPECT_EQ(help.waitForExit(), 0);
 }
 
+TEST(SimProgram, VersionIsTheBuildsVersion) {
+    for (const char* option : {"--version", "-v"}) {
+        SimProcess p({option});
+        EXPECT_EQ(p.line(), std::string("nvq-sim ") + NVQ_PRODUCT_VERSION) << option;
+        EXPECT_EQ(p.line(), "") << "one line only";
+        EXPECT_EQ(p.waitForExit(), 0) << option;
+    }
+}
+
 }  // namespace
