@@ -80,8 +80,13 @@ std::uint8_t errorAnswerCode(std::uint8_t command) {
                                   : static_cast<std::uint8_t>(command + kErrorOffset);
 }
 
+// The inquiries, answered in the inquiry/selection state from the end of the
+// bit-rate matching on: an RX boot program takes them before the device
+// selection as well as after it (open RX programmers ask 0x2A, 0x25 and 0x2B
+// before they select the device).
 bool isInquiry(std::uint8_t code) {
     switch (code) {
+        case kSupportedDevices:
         case kClockModes:
         case kMultRatios:
         case kFrequencies:
@@ -193,13 +198,10 @@ bool BootProgram::allowedNow(std::uint8_t code) const {
     if (phase_ == Phase::AwaitIdCode) return code == kIdCodeCheck || code == kBootStatus;
     const bool inquiryState = status_ == kAwaitDevice || status_ == kAwaitClockMode ||
                               status_ == kAwaitBitRate || status_ == kAwaitProgEraseTransition;
-    const bool selected = inquiryState && status_ != kAwaitDevice;
     const bool commandState = status_ == kAwaitProgEraseCommand;
     switch (code) {
         case kBootStatus:
             return true;
-        case kSupportedDevices:
-            return inquiryState;
         case kDeviceSelect:
             return status_ == kAwaitDevice;
         case kClockModeSelect:
@@ -233,7 +235,7 @@ bool BootProgram::allowedNow(std::uint8_t code) const {
         case kExit:
             return commandState;
         default:
-            return isInquiry(code) && selected;
+            return isInquiry(code) && inquiryState;
     }
 }
 
@@ -245,7 +247,7 @@ BootReply BootProgram::handleCommand(std::span<const std::uint8_t> frame) {
     if (info != nullptr && info->form == Form::Sized && frame[kSizePosition] != info->size)
         return error(code, kDataLengthError);
 
-    if (code == kSupportedDevices || isInquiry(code)) return inquiry(code);
+    if (isInquiry(code)) return inquiry(code);
     switch (code) {
         case kBootStatus: {
             const std::uint8_t data[] = {status(), lastError_};

@@ -174,18 +174,25 @@ Bytes inquiryData(Flavour f, std::uint8_t code) {
     }
 }
 
+// The whole answer to an inquiry: RESP, SIZE, data, SUM.
+Bytes inquiryAnswer(Flavour f, std::uint8_t code) {
+    const Bytes data = inquiryData(f, code);
+    Bytes answer{static_cast<std::uint8_t>(code + 0x10), static_cast<std::uint8_t>(data.size())};
+    answer.insert(answer.end(), data.begin(), data.end());
+    answer.push_back(twosComplementSum(answer));
+    return answer;
+}
+
+constexpr std::uint8_t kInquiries[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x27, 0x2A, 0x2B};
+
 TEST_P(BootFlavour, InquiriesAnswerWhatTheMicrocontrollerHas) {
     const Flavour f = GetParam();
     SimSession s(options(f));
     ASSERT_TRUE(connectBoot(s, f));
     PtyClient& c = *s.client;
 
-    for (const std::uint8_t code : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x27, 0x2A, 0x2B}) {
-        const Bytes data = inquiryData(f, code);
-        Bytes expected{static_cast<std::uint8_t>(code + 0x10),
-                       static_cast<std::uint8_t>(data.size())};
-        expected.insert(expected.end(), data.begin(), data.end());
-        expected.push_back(twosComplementSum(expected));
+    for (const std::uint8_t code : kInquiries) {
+        const Bytes expected = inquiryAnswer(f, code);
         EXPECT_EQ(c.exchange({code}, expected.size()), expected) << std::hex << int(code);
     }
     // Once the programming/erasure commands are awaited, the inquiries are
@@ -193,6 +200,37 @@ TEST_P(BootFlavour, InquiriesAnswerWhatTheMicrocontrollerHas) {
     ASSERT_EQ(c.exchange({0x40}, 1), Bytes{transitionAck(f)});
     EXPECT_EQ(c.exchange({0x22}, 2), (Bytes{0xA2, 0x80}));
     EXPECT_EQ(status(c), statusAnswer(0x3F, 0x80));
+}
+
+// Right after the bit-rate matching the boot program takes every inquiry, as
+// it does after the device selection: an RX programmer asks 0x2A, 0x25 and
+// 0x2B before it selects the device. The inquiries change no state.
+TEST_P(BootFlavour, InquiriesAnswerBeforeTheDeviceSelection) {
+    const Flavour f = GetParam();
+    SimSession s(options(f));
+    PtyClient& c = *s.client;
+    enterBootAndMatch(s);
+
+    const Bytes devices = c.exchange({0x20}, inquiryAnswer(f, 0x20).size());
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices[0], 0x30);
+    EXPECT_EQ(devices, inquiryAnswer(f, 0x20));
+    EXPECT_EQ(c.exchange({0x2A}, 4), (Bytes{0x3A, 0x01, 0x21, 0xA4}));
+    for (const std::uint8_t code : {0x25, 0x2B}) {
+        const Bytes expected = inquiryAnswer(f, code);
+        EXPECT_EQ(c.exchange({code}, expected.size()), expected) << std::hex << int(code);
+    }
+    for (const std::uint8_t code : kInquiries) {
+        const Bytes expected = inquiryAnswer(f, code);
+        EXPECT_EQ(c.exchange({code}, expected.size()), expected) << std::hex << int(code);
+    }
+    EXPECT_EQ(status(c), statusAnswer(0x11, 0x00)) << "still waiting for the device selection";
+
+    const bool rx231 = f == Flavour::Rx231;
+    const std::string device = rx231 ? "8a02" : f == Flavour::Rx630 ? "7505" : "7n05";
+    EXPECT_EQ(c.exchange(bootFrame(0x10, Bytes(device.begin(), device.end())), 1),
+              Bytes{static_cast<std::uint8_t>(rx231 ? 0x46 : 0x06)});
+    EXPECT_EQ(status(c), statusAnswer(rx231 ? 0x13 : 0x12, 0x00));
 }
 
 TEST_P(BootFlavour, IdCodeCheckWhenProtected) {
@@ -319,7 +357,7 @@ TEST(BootSelection, RefusalsCarryTheirErrorCodes) {
         Bytes answer;
     };
     const Row beforeSelection[] = {
-        {"inquiry_before_selection", {0x21}, {0xA1, 0x80}},
+        {"selection_before_device", {0x11, 0x01, 0x00, 0xEE}, {0x91, 0x80}},
         {"sum_10_04_37_35_30_35_00", {0x10, 0x04, 0x37, 0x35, 0x30, 0x35, 0x00}, {0x90, 0x11}},
         {"rx231_code_on_rx630", {0x10, 0x04, 0x38, 0x61, 0x30, 0x32, 0xF1}, {0x90, 0x21}},
         {"size_3", bootFrame(0x10, {0x37, 0x35, 0x30}), {0x90, 0x2B}},
