@@ -530,20 +530,27 @@ BootReply BootProgram::readMemory(std::span<const std::uint8_t> frame) {
     const std::uint32_t address = bigEndian32(frame.subspan(memoryread::kAddress, kAddressLength));
     const std::uint32_t length = bigEndian32(frame.subspan(memoryread::kLength, kAddressLength));
     if (length == 0) return error(kMemoryRead, kDataLengthError);
-    const std::optional<FlashArea> found = flash_.areaOf(address, length);
+    // The start address must lie in the area selected (0x2A, as for an
+    // unknown area byte); a length that runs past the area's end is a size
+    // error (0x2B), as the RX boot programs answer it.
+    const std::optional<FlashArea> found = flash_.areaOf(address, 1);
     const bool areaMatches =
         found && (area == kUserBootAreaSelector
                       ? *found == FlashArea::UserBoot
                       : area == kUserAreaSelector && *found != FlashArea::UserBoot);
     if (!areaMatches) return error(kMemoryRead, kAddressError);
+    if (flash_.areaOf(address, length) != found) return error(kMemoryRead, kDataLengthError);
 
+    // The answer carries exactly the length asked: SIZE + 6 bytes.
     std::vector<std::uint8_t> bytes{kMemoryReadAnswer};
     put32(bytes, length);
     const std::vector<std::uint8_t> data = flash_.read(address, length);
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.push_back(bootSum(bytes));
     lastError_ = kNoError;
-    return {std::move(bytes), true, false, kCommandTime};
+    BootReply reply{std::move(bytes), true, false, kCommandTime};
+    reply.readStart = address;
+    return reply;
 }
 
 BootReply BootProgram::sumCheck(std::uint8_t code, FlashArea area) {

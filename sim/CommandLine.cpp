@@ -66,7 +66,8 @@ std::string CommandLine::usage() {
            "                        rw:[O|N]<code>:<kind>[=<arg>][@<n>[+]] or\n"
            "                        boot:<code>:<kind>[=<arg>][@<n>[+]], kinds silence,\n"
            "                        error[=code], wrong-sum, short[=n], extra[=hex],\n"
-           "                        late[=ms], stray[=ms], hangup, wrong-crc\n"
+           "                        late[=ms], stray[=ms], hangup, wrong-head[=hex],\n"
+           "                        wrong-crc (boot:9F), corrupt-byte[=address] (boot:FF)\n"
            "  --quiet               no summary line on stderr\n"
            "  --help                this text\n"
            "  --version             the program's name and version\n";
