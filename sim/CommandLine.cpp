@@ -61,6 +61,9 @@ std::string CommandLine::usage() {
            "  --image FILE          start with a raw image: 262,144 bytes at 0xFFFC0000, or\n"
            "                        the whole user area\n"
            "  --pace                answer after the wire time and the device's own times\n"
+           "  --latency MS          a USB serial adapter's latency timer: answers reach the\n"
+           "                        host on the next tick of an MS-millisecond clock (1-255;\n"
+           "                        FTDI's default is 16)\n"
            "  --trace FILE          write the frame trace to FILE ('-' for stderr)\n"
            "  --fault RULE          inject a fault, repeatable; RULE is\n"
            "                        rw:[O|N]<code>:<kind>[=<arg>][@<n>[+]] or\n"
@@ -95,9 +98,9 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         parser.addOption(QCommandLineOption(names, {}, QStringLiteral("value")));
     };
     const auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
-    for (const char* name :
-         {"com", "rw-rate", "match-count", "model", "rom-version", "rom-size", "power", "ref-power",
-          "prog-code", "id-code1", "id-code2", "id-test-code", "image", "trace", "fault"})
+    for (const char* name : {"com", "rw-rate", "match-count", "model", "rom-version", "rom-size",
+                             "power", "ref-power", "prog-code", "id-code1", "id-code2",
+                             "id-test-code", "image", "trace", "fault", "latency"})
         valued({QString::fromLatin1(name)});
     valued({"flavour", "flavor"});
     for (const char* name : {"id-protect", "rw-silent", "blank-flash", "pace", "quiet"})
@@ -172,6 +175,9 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         o.initialFlash = InitialFlash::ImageFile;
     }
     o.pacing = isSet("pace");
+    if (isSet("latency"))
+        o.adapterLatency = std::chrono::milliseconds{
+            number("latency", 0, static_cast<unsigned long>(kMaxAdapterLatency.count()))};
     if (isSet("trace")) o.tracePath = text("trace");
     for (const QString& rule : parser.values(QStringLiteral("fault"))) {
         if (!cl.error.empty()) break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <string>
 
 #include "sim/CommandLine.h"
 #include "sim/Simulator.h"
@@ -47,11 +48,15 @@ int main(int argc, char** argv) {
         std::printf("PORT %s\nNVQ_PORTS %s\n", simulator.slavePath().c_str(),
                     simulator.portsEntry().c_str());
         std::fflush(stdout);
-        if (!cl.quiet)
-            std::fprintf(stderr, "nvq-sim: %s, R/W firmware %s at %u bit/s on %s\n",
-                         nvqsim::flavourName(cl.options.flavour),
-                         simulator.firmwareVersion().c_str(), cl.options.rwBitRate,
-                         simulator.slavePath().c_str());
+        if (!cl.quiet) {
+            const long long latency = cl.options.adapterLatency.count();
+            std::fprintf(
+                stderr, "nvq-sim: %s, R/W firmware %s at %u bit/s on %s%s\n",
+                nvqsim::flavourName(cl.options.flavour), simulator.firmwareVersion().c_str(),
+                cl.options.rwBitRate, simulator.slavePath().c_str(),
+                latency > 0 ? (", adapter latency " + std::to_string(latency) + " ms").c_str()
+                            : "");
+        }
 
         const timespec poll{0, kSignalPollNs};
         while (true) {

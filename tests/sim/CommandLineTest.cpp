@@ -52,6 +52,8 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
                                   "--rw-silent",
                                   "--blank-flash",
                                   "--pace",
+                                  "--latency",
+                                  "16",
                                   "--trace",
                                   "-",
                                   "--fault",
@@ -76,6 +78,7 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
     EXPECT_TRUE(o.rwSilent);
     EXPECT_EQ(o.initialFlash, nvqsim::InitialFlash::Blank);
     EXPECT_TRUE(o.pacing);
+    EXPECT_EQ(o.adapterLatency, milliseconds{16});
     EXPECT_EQ(o.tracePath, "-");
     ASSERT_EQ(o.faults.size(), 2u);
     EXPECT_EQ(o.faults[0].describe(), "boot:50:error=0x53@2");
@@ -107,6 +110,9 @@ TEST(SimCommandLine, UnusableCommandLines) {
         {"--id-test-code", "G0"},
         {"--fault", "rw:O90"},
         {"--pace=yes"},
+        {"--latency", "256"},
+        {"--latency", "-1"},
+        {"--latency", "16ms"},
         {"--frobnicate"},
         {"--rom-size", "301K"},
         {"--flavour", "rx630", "--rom-size", "40K"},
