@@ -34,6 +34,7 @@ std::optional<Flavour> parseFlavour(std::string_view text) {
 
 std::string CommandLine::usage() {
     return "usage: nvq-sim [options]\n"
+           "       nvq-sim --replay FILE [--fast] [--com N] [--quiet]\n"
            "Plays an NVQ-HX08 R/W on a pseudo-terminal. Prints 'PORT <slave path>' and\n"
            "'NVQ_PORTS COM<n>=<slave path>', then serves until SIGTERM or SIGINT.\n"
            "  --com N               COM number of the NVQ_PORTS entry (1-255, default 7)\n"
@@ -71,6 +72,11 @@ std::string CommandLine::usage() {
            "                        error[=code], wrong-sum, short[=n], extra[=hex],\n"
            "                        late[=ms], stray[=ms], hangup, wrong-head[=hex],\n"
            "                        wrong-crc (boot:9F), corrupt-byte[=address] (boot:FF)\n"
+           "  --replay FILE         play the device's side of a wire trace instead: compare\n"
+           "                        the host's bytes and line settings with the trace's,\n"
+           "                        answer with its device bytes at its gaps; at the first\n"
+           "                        difference say where on stderr and exit with status 4\n"
+           "  --fast                with --replay: answer at once, not at the trace's gaps\n"
            "  --quiet               no summary line on stderr\n"
            "  --help                this text\n"
            "  --version             the program's name and version\n";
@@ -100,10 +106,10 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     const auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
     for (const char* name : {"com", "rw-rate", "match-count", "model", "rom-version", "rom-size",
                              "power", "ref-power", "prog-code", "id-code1", "id-code2",
-                             "id-test-code", "image", "trace", "fault", "latency"})
+                             "id-test-code", "image", "trace", "fault", "latency", "replay"})
         valued({QString::fromLatin1(name)});
     valued({"flavour", "flavor"});
-    for (const char* name : {"id-protect", "rw-silent", "blank-flash", "pace", "quiet"})
+    for (const char* name : {"id-protect", "rw-silent", "blank-flash", "pace", "quiet", "fast"})
         flag({QString::fromLatin1(name)});
 
     QStringList arguments;
@@ -188,6 +194,23 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         }
     }
     cl.quiet = isSet("quiet");
+    cl.fast = isSet("fast");
+    if (isSet("replay")) {
+        cl.replayPath = text("replay");
+        if (cl.replayPath.empty() && cl.error.empty()) cl.error = "--replay names a trace file";
+        // The trace plays the device; nothing of the simulated R/W takes part.
+        for (const char* name :
+             {"flavour",  "rw-rate",      "match-count", "model",     "rom-version",
+              "rom-size", "power",        "ref-power",   "prog-code", "id-code1",
+              "id-code2", "id-test-code", "id-protect",  "rw-silent", "blank-flash",
+              "image",    "pace",         "latency",     "trace",     "fault"}) {
+            if (isSet(name) && cl.error.empty())
+                cl.error = std::string("--") + name + " does not go with --replay: the trace " +
+                           "plays the device";
+        }
+    } else if (cl.fast && cl.error.empty()) {
+        cl.error = "--fast goes with --replay";
+    }
 
     if (cl.error.empty()) {
         try {

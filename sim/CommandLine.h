@@ -13,6 +13,9 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool quiet = false;
+    // --replay FILE [--fast]: play the device's side of a wire trace instead.
+    std::string replayPath;
+    bool fast = false;
     std::string error;  // set when the command line is not usable
 
     static CommandLine parse(int argc, const char* const* argv);
