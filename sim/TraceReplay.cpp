@@ -68,7 +68,12 @@ TraceReplay::TraceReplay(const WireTrace& trace, bool fast, Clock::time_point st
     : fast_(fast), start_(start), lastSent_(start) {
     std::optional<WireSettings> settings;
     std::int64_t lastTxMicros = 0;
+    bool lost = false;
     for (const WireEvent& e : trace.events()) {
+        // The replay ends where the line is first lost; what follows is
+        // only counted.
+        const bool bytes = e.kind == WireEvent::Kind::Tx || e.kind == WireEvent::Kind::Rx;
+        if (lost && (bytes || e.kind == WireEvent::Kind::Lost)) ++eventsAfterLossInTrace_;
         switch (e.kind) {
             case WireEvent::Kind::Open:
             case WireEvent::Kind::Set:
@@ -82,19 +87,16 @@ TraceReplay::TraceReplay(const WireTrace& trace, bool fast, Clock::time_point st
                                    e.masked, settings});
                 hostBytes_ += e.bytes.size();
                 lastTxMicros = e.micros;
-                for (Answer& a : answers_)
-                    if (a.hangUp) ++a.eventsAfter;
                 break;
             case WireEvent::Kind::Rx:
             case WireEvent::Kind::Lost: {
-                const bool lost = e.kind == WireEvent::Kind::Lost;
-                for (Answer& a : answers_)
-                    if (a.hangUp) ++a.eventsAfter;
+                const bool hangUp = e.kind == WireEvent::Kind::Lost;
+                lost |= hangUp;
                 // A device byte the trace masks is not known; the device never
                 // sends a code, so the tool has no reason to mask one.
-                answers_.push_back({e.line, lost ? std::vector<std::uint8_t>{} : e.bytes, lost,
+                answers_.push_back({e.line, hangUp ? std::vector<std::uint8_t>{} : e.bytes, hangUp,
                                     writes_.size(),
-                                    std::chrono::microseconds{e.micros - lastTxMicros}, 0});
+                                    std::chrono::microseconds{e.micros - lastTxMicros}});
                 break;
             }
         }
@@ -195,7 +197,7 @@ std::vector<TraceReplay::Output> TraceReplay::takeDue(Clock::time_point now) {
         out.push_back({a.bytes, a.hangUp, a.line});
         if (a.hangUp) {
             // Nothing follows a line that is gone.
-            eventsAfterLoss_ = a.eventsAfter;
+            eventsAfterLoss_ = eventsAfterLossInTrace_;
             nextAnswer_ = answers_.size();
             write_ = writes_.size();
             break;

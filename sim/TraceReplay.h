@@ -93,7 +93,6 @@ class TraceReplay {
         bool hangUp = false;
         std::size_t writesBefore = 0;
         std::chrono::microseconds gap{0};
-        int eventsAfter = 0;  // tx and rx events after it (for a lost event)
     };
 
     void diverge(std::string why, std::uint8_t received, bool more, bool receivedShown);
@@ -102,6 +101,7 @@ class TraceReplay {
     std::vector<Answer> answers_;
     std::size_t hostBytes_ = 0;
     bool traceHasParity_ = false;
+    int eventsAfterLossInTrace_ = 0;  // tx, rx and lost events after the first lost
     bool fast_ = false;
     Clock::time_point start_;
 

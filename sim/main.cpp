@@ -105,9 +105,9 @@ int runReplay(const nvqsim::CommandLine& cl, const sigset_t& stopSignals) {
         case State::LineLost:
             if (eventsAfterLoss > 0) {
                 std::fprintf(stderr,
-                             "nvq-sim: replay: the line was lost as in the trace, and %d tx/rx "
-                             "events after it cannot be played on a pseudo-terminal that hung "
-                             "up\n",
+                             "nvq-sim: replay: the line was lost as in the trace; the trace goes "
+                             "on for %d more event(s), which a pseudo-terminal that hung up "
+                             "cannot play\n",
                              eventsAfterLoss);
                 return kExitIncomplete;
             }

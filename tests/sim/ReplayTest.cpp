@@ -284,12 +284,25 @@ TEST(Replay, TheLineIsLostWhereTheTraceLostIt) {
     t.add(0.001, "tx " + hex(kRomVersionFrame));
     t.add(0.012, "lost read error: the device is gone");
     t.add(0.013, "close");
-    Replay r(t.file("lost"));
+    {
+        Replay r(t.file("lost"));
+        ASSERT_TRUE(r.client);
+        r.client->setLine(57600);
+        r.client->send(kRomVersionFrame);
+        EXPECT_TRUE(r.client->readFails());
+        EXPECT_EQ(r.sim.waitForExit(), 0);
+    }
+    // A trace that goes on after the loss (the adapter plugged in again)
+    // cannot be played on a pty that hung up: status 5, and it says so.
+    t.add(2.0, "open /dev/ttyUSB0 rate=57600 parity=none flow=none");
+    t.add(2.001, "tx " + hex(kRomVersionFrame));
+    Replay r(t.file("lost_and_back"));
     ASSERT_TRUE(r.client);
     r.client->setLine(57600);
     r.client->send(kRomVersionFrame);
     EXPECT_TRUE(r.client->readFails());
-    EXPECT_EQ(r.sim.waitForExit(), 0);
+    EXPECT_EQ(r.sim.waitForExit(), 5);
+    EXPECT_NE(r.sim.errorText().find("the trace goes on for 1 more event(s)"), std::string::npos);
 }
 
 // Without --fast an answer waits for the trace's gap (less the host's read
