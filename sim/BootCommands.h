@@ -85,6 +85,9 @@ inline constexpr std::uint8_t kAck = 0x06;
 inline constexpr std::uint8_t kAnswerOffset = 0x10;  // data answer = inquiry code + 0x10
 inline constexpr std::uint8_t kErrorOffset = 0x80;   // error answer = command code + 0x80
 inline constexpr std::uint8_t kMemoryReadAnswer = 0x52;
+// The memory-read answer: 0x52, SIZE (4 bytes, the length read), the data,
+// SUM; SIZE + 6 bytes in all.
+inline constexpr std::size_t kMemoryReadDataOffset = 5;
 // The boot program's own code of the memory read is 0x52; its error answer
 // follows that code, not the 0xFF of the request.
 inline constexpr std::uint8_t kMemoryReadError = 0xD2;

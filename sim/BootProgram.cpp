@@ -80,8 +80,13 @@ std::uint8_t errorAnswerCode(std::uint8_t command) {
                                   : static_cast<std::uint8_t>(command + kErrorOffset);
 }
 
+// The inquiries, answered in the inquiry/selection state from the end of the
+// bit-rate matching on: an RX boot program takes them before the device
+// selection as well as after it (open RX programmers ask 0x2A, 0x25 and 0x2B
+// before they select the device).
 bool isInquiry(std::uint8_t code) {
     switch (code) {
+        case kSupportedDevices:
         case kClockModes:
         case kMultRatios:
         case kFrequencies:
@@ -193,13 +198,10 @@ bool BootProgram::allowedNow(std::uint8_t code) const {
     if (phase_ == Phase::AwaitIdCode) return code == kIdCodeCheck || code == kBootStatus;
     const bool inquiryState = status_ == kAwaitDevice || status_ == kAwaitClockMode ||
                               status_ == kAwaitBitRate || status_ == kAwaitProgEraseTransition;
-    const bool selected = inquiryState && status_ != kAwaitDevice;
     const bool commandState = status_ == kAwaitProgEraseCommand;
     switch (code) {
         case kBootStatus:
             return true;
-        case kSupportedDevices:
-            return inquiryState;
         case kDeviceSelect:
             return status_ == kAwaitDevice;
         case kClockModeSelect:
@@ -233,7 +235,7 @@ bool BootProgram::allowedNow(std::uint8_t code) const {
         case kExit:
             return commandState;
         default:
-            return isInquiry(code) && selected;
+            return isInquiry(code) && inquiryState;
     }
 }
 
@@ -245,7 +247,7 @@ BootReply BootProgram::handleCommand(std::span<const std::uint8_t> frame) {
     if (info != nullptr && info->form == Form::Sized && frame[kSizePosition] != info->size)
         return error(code, kDataLengthError);
 
-    if (code == kSupportedDevices || isInquiry(code)) return inquiry(code);
+    if (isInquiry(code)) return inquiry(code);
     switch (code) {
         case kBootStatus: {
             const std::uint8_t data[] = {status(), lastError_};
@@ -528,20 +530,27 @@ BootReply BootProgram::readMemory(std::span<const std::uint8_t> frame) {
     const std::uint32_t address = bigEndian32(frame.subspan(memoryread::kAddress, kAddressLength));
     const std::uint32_t length = bigEndian32(frame.subspan(memoryread::kLength, kAddressLength));
     if (length == 0) return error(kMemoryRead, kDataLengthError);
-    const std::optional<FlashArea> found = flash_.areaOf(address, length);
+    // The start address must lie in the area selected (0x2A, as for an
+    // unknown area byte); a length that runs past the area's end is a size
+    // error (0x2B), as the RX boot programs answer it.
+    const std::optional<FlashArea> found = flash_.areaOf(address, 1);
     const bool areaMatches =
         found && (area == kUserBootAreaSelector
                       ? *found == FlashArea::UserBoot
                       : area == kUserAreaSelector && *found != FlashArea::UserBoot);
     if (!areaMatches) return error(kMemoryRead, kAddressError);
+    if (flash_.areaOf(address, length) != found) return error(kMemoryRead, kDataLengthError);
 
+    // The answer carries exactly the length asked: SIZE + 6 bytes.
     std::vector<std::uint8_t> bytes{kMemoryReadAnswer};
     put32(bytes, length);
     const std::vector<std::uint8_t> data = flash_.read(address, length);
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.push_back(bootSum(bytes));
     lastError_ = kNoError;
-    return {std::move(bytes), true, false, kCommandTime};
+    BootReply reply{std::move(bytes), true, false, kCommandTime};
+    reply.readStart = address;
+    return reply;
 }
 
 BootReply BootProgram::sumCheck(std::uint8_t code, FlashArea area) {

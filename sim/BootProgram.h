@@ -18,6 +18,8 @@ struct BootReply {
     bool dataAnswer = false;          // ends in a SUM
     bool exitToFirmware = false;      // 0x9D: restart into the R/W firmware
     std::chrono::microseconds processing{0};
+    // A memory-read answer: the flash address of its first data byte.
+    std::optional<std::uint32_t> readStart{};
 };
 
 // The microcontroller's boot program (with the user boot program's CRC and

@@ -8,6 +8,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#ifndef NVQ_PRODUCT_VERSION
+#define NVQ_PRODUCT_VERSION "unknown"
+#endif
+
 namespace nvqsim {
 
 namespace {
@@ -30,6 +34,7 @@ std::optional<Flavour> parseFlavour(std::string_view text) {
 
 std::string CommandLine::usage() {
     return "usage: nvq-sim [options]\n"
+           "       nvq-sim --replay FILE [--fast] [--com N] [--quiet]\n"
            "Plays an NVQ-HX08 R/W on a pseudo-terminal. Prints 'PORT <slave path>' and\n"
            "'NVQ_PORTS COM<n>=<slave path>', then serves until SIGTERM or SIGINT.\n"
            "  --com N               COM number of the NVQ_PORTS entry (1-255, default 7)\n"
@@ -57,15 +62,27 @@ std::string CommandLine::usage() {
            "  --image FILE          start with a raw image: 262,144 bytes at 0xFFFC0000, or\n"
            "                        the whole user area\n"
            "  --pace                answer after the wire time and the device's own times\n"
+           "  --latency MS          a USB serial adapter's latency timer: answers reach the\n"
+           "                        host on the next tick of an MS-millisecond clock (up to\n"
+           "                        255, FTDI's default is 16; 0, the default: none)\n"
            "  --trace FILE          write the frame trace to FILE ('-' for stderr)\n"
            "  --fault RULE          inject a fault, repeatable; RULE is\n"
            "                        rw:[O|N]<code>:<kind>[=<arg>][@<n>[+]] or\n"
            "                        boot:<code>:<kind>[=<arg>][@<n>[+]], kinds silence,\n"
            "                        error[=code], wrong-sum, short[=n], extra[=hex],\n"
-           "                        late[=ms], stray[=ms], hangup, wrong-crc\n"
+           "                        late[=ms], stray[=ms], hangup, wrong-head[=hex],\n"
+           "                        wrong-crc (boot:9F), corrupt-byte[=address] (boot:FF)\n"
+           "  --replay FILE         play the device's side of a wire trace instead: compare\n"
+           "                        the host's bytes and line settings with the trace's,\n"
+           "                        answer with its device bytes at its gaps; at the first\n"
+           "                        difference say where on stderr and exit with status 4\n"
+           "  --fast                with --replay: answer at once, not at the trace's gaps\n"
            "  --quiet               no summary line on stderr\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "  --version             the program's name and version\n";
 }
+
+std::string CommandLine::versionText() { return std::string("nvq-sim ") + NVQ_PRODUCT_VERSION; }
 
 CommandLine CommandLine::parse(int argc, const char* const* argv) {
     CommandLine cl;
@@ -81,16 +98,18 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     QCommandLineParser parser;
     const QCommandLineOption help({"h", "help"}, {});
     parser.addOption(help);
+    const QCommandLineOption version({"v", "version"}, {});
+    parser.addOption(version);
     const auto valued = [&parser](QStringList names) {
         parser.addOption(QCommandLineOption(names, {}, QStringLiteral("value")));
     };
     const auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
-    for (const char* name :
-         {"com", "rw-rate", "match-count", "model", "rom-version", "rom-size", "power", "ref-power",
-          "prog-code", "id-code1", "id-code2", "id-test-code", "image", "trace", "fault"})
+    for (const char* name : {"com", "rw-rate", "match-count", "model", "rom-version", "rom-size",
+                             "power", "ref-power", "prog-code", "id-code1", "id-code2",
+                             "id-test-code", "image", "trace", "fault", "latency", "replay"})
         valued({QString::fromLatin1(name)});
     valued({"flavour", "flavor"});
-    for (const char* name : {"id-protect", "rw-silent", "blank-flash", "pace", "quiet"})
+    for (const char* name : {"id-protect", "rw-silent", "blank-flash", "pace", "quiet", "fast"})
         flag({QString::fromLatin1(name)});
 
     QStringList arguments;
@@ -106,6 +125,10 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     }
     if (parser.isSet(help)) {
         cl.help = true;
+        return cl;
+    }
+    if (parser.isSet(version)) {
+        cl.version = true;
         return cl;
     }
 
@@ -158,6 +181,9 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         o.initialFlash = InitialFlash::ImageFile;
     }
     o.pacing = isSet("pace");
+    if (isSet("latency"))
+        o.adapterLatency = std::chrono::milliseconds{
+            number("latency", 0, static_cast<unsigned long>(kMaxAdapterLatency.count()))};
     if (isSet("trace")) o.tracePath = text("trace");
     for (const QString& rule : parser.values(QStringLiteral("fault"))) {
         if (!cl.error.empty()) break;
@@ -168,6 +194,23 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         }
     }
     cl.quiet = isSet("quiet");
+    cl.fast = isSet("fast");
+    if (isSet("replay")) {
+        cl.replayPath = text("replay");
+        if (cl.replayPath.empty() && cl.error.empty()) cl.error = "--replay names a trace file";
+        // The trace plays the device; nothing of the simulated R/W takes part.
+        for (const char* name :
+             {"flavour",  "rw-rate",      "match-count", "model",     "rom-version",
+              "rom-size", "power",        "ref-power",   "prog-code", "id-code1",
+              "id-code2", "id-test-code", "id-protect",  "rw-silent", "blank-flash",
+              "image",    "pace",         "latency",     "trace",     "fault"}) {
+            if (isSet(name) && cl.error.empty())
+                cl.error = std::string("--") + name + " does not go with --replay: the trace " +
+                           "plays the device";
+        }
+    } else if (cl.fast && cl.error.empty()) {
+        cl.error = "--fast goes with --replay";
+    }
 
     if (cl.error.empty()) {
         try {

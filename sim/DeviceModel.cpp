@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "sim/BootCommands.h"
+#include "sim/ByteSums.h"
 #include "sim/OldFirmwareImage.h"
 
 namespace nvqsim {
@@ -35,6 +36,8 @@ std::string hex2(unsigned v) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     return {kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
 }
+
+std::string hex8(std::uint32_t v) { return hex2(v >> 24) + hex2(v >> 16) + hex2(v >> 8) + hex2(v); }
 
 }  // namespace
 
@@ -220,9 +223,28 @@ void DeviceModel::mangle(const std::optional<FaultRule>& fault, Transmission& t,
         case FaultKind::WrongCrc:
             if (t.bytes.size() == 3) t.bytes[2] ^= 0x01;
             break;
+        case FaultKind::WrongHead:
+            if (!t.bytes.empty()) t.bytes[0] = static_cast<std::uint8_t>(fault->value);
+            break;
         default:
             break;
     }
+}
+
+void DeviceModel::corruptReadByte(const FaultRule& fault, Transmission& t,
+                                  std::optional<std::uint32_t> readStart) {
+    // Only a memory-read answer carries flash data; an error answer stays.
+    if (!readStart || t.bytes.size() < boot::kMemoryReadDataOffset + 1) return;
+    const std::uint64_t length = t.bytes.size() - boot::kMemoryReadDataOffset - 1;
+    const std::uint32_t address = fault.address.value_or(*readStart);
+    if (address < *readStart || address - *readStart >= length) return;
+    std::uint8_t& byte = t.bytes[boot::kMemoryReadDataOffset + (address - *readStart)];
+    // Every bit inverted, so the byte differs whatever the flash holds; the
+    // SUM is made to fit, so that only a comparison with the flash sees it.
+    byte = static_cast<std::uint8_t>(~byte);
+    t.bytes.back() = bootSum(std::span<const std::uint8_t>(t.bytes).first(t.bytes.size() - 1));
+    trace_.note(Protocol::Boot, t.bitRate,
+                "corrupted the byte read at 0x" + hex8(address) + " (now " + hex2(byte) + ")");
 }
 
 void DeviceModel::handleRwFrame(const std::vector<std::uint8_t>& frame,
@@ -283,6 +305,7 @@ void DeviceModel::handleBootFrame(const std::vector<std::uint8_t>& frame,
     Transmission t{std::move(reply.bytes), rate, Protocol::Boot, {}, true, false};
     t.processing = reply.processing;
     t.delay = pacedDelay(frame.size(), rate, reply.processing, t.bytes.size());
+    if (fault && fault->kind == FaultKind::CorruptByte) corruptReadByte(*fault, t, reply.readStart);
     mangle(fault, t, reply.dataAnswer);
     if (!t.bytes.empty()) out.push_back(std::move(t));
     if (reply.exitToFirmware) startFirmware(now);

@@ -90,6 +90,10 @@ class DeviceModel {
                          Clock::time_point now);
     // Applies the fault kinds that change an answer already made.
     void mangle(const std::optional<FaultRule>& fault, Transmission& t, bool hasSum);
+    // The corrupt-byte fault on a memory-read answer whose data begin at
+    // readStart (nothing when the answer is none).
+    void corruptReadByte(const FaultRule& fault, Transmission& t,
+                         std::optional<std::uint32_t> readStart);
     std::chrono::microseconds pacedDelay(std::size_t requestBytes, std::uint32_t rate,
                                          std::chrono::microseconds processing,
                                          std::size_t answerBytes) const;

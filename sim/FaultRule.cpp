@@ -9,7 +9,7 @@ namespace nvqsim {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, FaultKind>, 9> kKindNames{{
+constexpr std::array<std::pair<std::string_view, FaultKind>, 11> kKindNames{{
     {"silence", FaultKind::Silence},
     {"error", FaultKind::Error},
     {"wrong-sum", FaultKind::WrongSum},
@@ -19,7 +19,12 @@ constexpr std::array<std::pair<std::string_view, FaultKind>, 9> kKindNames{{
     {"stray", FaultKind::Stray},
     {"hangup", FaultKind::HangUp},
     {"wrong-crc", FaultKind::WrongCrc},
+    {"wrong-head", FaultKind::WrongHead},
+    {"corrupt-byte", FaultKind::CorruptByte},
 }};
+
+constexpr std::uint8_t kCrcCommand = 0x9F;
+constexpr std::uint8_t kMemoryReadCommand = 0xFF;
 
 constexpr int kMaxDelayMs = 600000;
 constexpr int kMaxShortBy = 1024;
@@ -52,6 +57,8 @@ std::string hex2(unsigned v) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     return {kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
 }
+
+std::string hex8(std::uint32_t v) { return hex2(v >> 24) + hex2(v >> 16) + hex2(v >> 8) + hex2(v); }
 
 }  // namespace
 
@@ -160,12 +167,33 @@ FaultRule FaultRule::parse(std::string_view text) {
                 rule.value = static_cast<int>(v);
             }
             break;
+        case FaultKind::WrongHead:
+            rule.value = rule.code;
+            if (hasArgument) {
+                std::uint8_t head = 0;
+                if (!parseHexByte(stripHexPrefix(argument), head))
+                    fail(text, "wrong-head takes one hex byte, e.g. wrong-head=FF");
+                rule.value = head;
+            }
+            break;
+        case FaultKind::CorruptByte:
+            if (hasArgument) {
+                // A flash address in hex, as the protocol writes addresses.
+                const std::string_view hex = stripHexPrefix(argument);
+                if (hex.empty() || hex.size() > 8 || !parseNumber(hex, 16, v))
+                    fail(text, "corrupt-byte takes a hex address, e.g. corrupt-byte=FFFC1234");
+                rule.address = static_cast<std::uint32_t>(v);
+            }
+            break;
         default:
             if (hasArgument) fail(text, "this fault kind takes no argument");
             break;
     }
-    if (rule.kind == FaultKind::WrongCrc && !(rule.protocol == Protocol::Boot && rule.code == 0x9F))
+    const bool boot = rule.protocol == Protocol::Boot;
+    if (rule.kind == FaultKind::WrongCrc && !(boot && rule.code == kCrcCommand))
         fail(text, "wrong-crc applies to boot:9F only");
+    if (rule.kind == FaultKind::CorruptByte && !(boot && rule.code == kMemoryReadCommand))
+        fail(text, "corrupt-byte applies to boot:FF (the memory read) only");
     return rule;
 }
 
@@ -187,6 +215,12 @@ std::string FaultRule::describe() const {
         case FaultKind::Extra:
             s += "=";
             for (const std::uint8_t b : bytes) s += hex2(b);
+            break;
+        case FaultKind::WrongHead:
+            s += "=" + hex2(static_cast<unsigned>(value));
+            break;
+        case FaultKind::CorruptByte:
+            if (address) s += "=" + hex8(*address);
             break;
         default:
             break;

@@ -63,6 +63,12 @@ std::optional<LineSettings> LineSettings::read(int fd) {
             break;
     }
     s.parity = (t.c_cflag & PARENB) != 0;
+    s.oddParity = s.parity && (t.c_cflag & PARODD) != 0;
+    if ((t.c_cflag & CRTSCTS) != 0) {
+        s.flow = FlowControl::Hardware;
+    } else if ((t.c_iflag & (IXON | IXOFF)) != 0) {
+        s.flow = FlowControl::Software;
+    }
     return s;
 }
 

@@ -11,10 +11,16 @@ namespace nvqsim {
 // parity; a host that sends at another rate or format produces framing
 // noise, which the device drops. (The kernel keeps a pty at 8N whatever the
 // host asks for, so on a pty only the rate can differ.)
+enum class FlowControl { None, Hardware, Software };
+
 struct LineSettings {
     std::uint32_t bitRate = 0;
     int dataBits = 8;
     bool parity = false;
+    bool oddParity = false;  // with parity
+    // RTS/CTS (CRTSCTS) or XON/XOFF (IXON, IXOFF), as the host set them; the
+    // kernel keeps both on a pty.
+    FlowControl flow = FlowControl::None;
 
     // Whether a UART listening at deviceRate with 8N1 decodes what this host
     // sends (and the other way round).

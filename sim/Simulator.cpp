@@ -19,6 +19,16 @@ using Clock = std::chrono::steady_clock;
 Simulator::Simulator(SimulatorOptions options) : options_(std::move(options)) {
     options_.validate();
     device_ = std::make_unique<DeviceModel>(options_);
+    epoch_ = Clock::now();
+}
+
+Clock::time_point Simulator::reachesHost(Clock::time_point ready) const {
+    const auto tick = options_.adapterLatency;
+    if (tick.count() <= 0 || ready < epoch_) return ready;
+    // The adapter sends what it holds when its timer runs out: on the tick
+    // after the bytes came in, never on the one they came in at.
+    const auto ticks = (ready - epoch_) / tick;
+    return epoch_ + (ticks + 1) * tick;
 }
 
 Simulator::~Simulator() { stop(); }
@@ -87,6 +97,8 @@ void Simulator::serve() {
                     due = std::max(due, lastOrdered);
                     lastOrdered = due;
                 }
+                // A hang-up is no data the adapter could hold.
+                if (!t.hangUp) due = reachesHost(due);
                 pending.emplace(due, std::make_pair(powerCycles_.load(), std::move(t)));
             }
         } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {

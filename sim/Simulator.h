@@ -74,8 +74,14 @@ class Simulator {
   private:
     void serve();
     void send(const Transmission& t);
+    // When bytes the device sends at `ready` reach the host: at once, or on
+    // the adapter's next latency tick.
+    std::chrono::steady_clock::time_point reachesHost(
+        std::chrono::steady_clock::time_point ready) const;
 
     SimulatorOptions options_;
+    // The adapter's latency ticks count from here.
+    std::chrono::steady_clock::time_point epoch_;
     mutable std::mutex mutex_;
     std::unique_ptr<DeviceModel> device_;
     PtyLine line_;

@@ -30,6 +30,8 @@ void SimulatorOptions::validate() const {
     if (romSize != 0 && !isValidRomSize(flavour, romSize))
         throw std::invalid_argument(
             "the ROM size must be 32K to 2M in whole erase blocks of the microcontroller");
+    if (adapterLatency.count() < 0 || adapterLatency > kMaxAdapterLatency)
+        throw std::invalid_argument("the adapter latency is 0 to 255 ms");
     if (initialFlash == InitialFlash::ImageFile && imagePath.empty())
         throw std::invalid_argument("no image file named");
     codes.validate("options");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ inline constexpr int kDefaultComNumber = 7;
 inline constexpr int kDefaultMatchCount = 3;
 inline constexpr std::uint16_t kDefaultPower = 180;
 inline constexpr std::uint16_t kDefaultRefPower = 250;
+// An FTDI adapter's latency timer takes 1 to 255 ms.
+inline constexpr std::chrono::milliseconds kMaxAdapterLatency{255};
 
 struct SimulatorOptions {
     int comNumber = kDefaultComNumber;  // for the printed NVQ_PORTS entry only
@@ -51,6 +54,11 @@ struct SimulatorOptions {
     InitialFlash initialFlash = InitialFlash::OldFirmware;
     std::string imagePath;
     bool pacing = false;
+    // The latency timer of a USB serial adapter between device and host: the
+    // device's answers reach the host only on the next tick of a clock of
+    // this period (an FTDI adapter holds what it received until its timer
+    // runs out, 16 ms unless set lower). 0: a plain line.
+    std::chrono::milliseconds adapterLatency{0};
     std::string tracePath;  // empty: no trace output; "-": stderr
     std::vector<FaultRule> faults;
 

@@ -154,21 +154,14 @@ TEST_F(BootMenuTest, CommandCheckOnAnRX630GoesOnAfterEachNg) {
     settings.Port = kComNumber;
     menu.MnCmdCheckClick();
 
-    // Only the NG lines show while the debug display is off; the matching
-    // and the device list succeeded.
+    // Only the NG lines show while the debug display is off. The matching
+    // and the inquiries succeed: the boot program answers inquiries before
+    // a device is selected, as RX boot programs do; the selections and the
+    // transition that need the device are refused.
     EXPECT_EQ(memo.lines, QStringList({
                               "NG: デバイス選択",
-                              "NG: クロックモード問い合わせ ",
                               "NG: クロックモード選択",
-                              "NG: 逓倍比問い合わせ",
-                              "NG: 動作周波数問い合わせ",
                               "NG: 新ビットレート選択",
-                              "NG: ユーザブート領域情報問い合わせ",
-                              "NG: ユーザ領域情報問い合わせ ユーザ領域の個数",
-                              "NG: データ領域有無問い合わせ",
-                              "NG: データ領域情報問い合わせ",
-                              "NG: 消去ブロック情報問い合わせ",
-                              "NG: // 書き込みサイズ問い合わせ",
                               "NG: 書き込み消去ステータス遷移",
                           }));
     const auto frames = HostFrames();

@@ -174,18 +174,25 @@ Bytes inquiryData(Flavour f, std::uint8_t code) {
     }
 }
 
+// The whole answer to an inquiry: RESP, SIZE, data, SUM.
+Bytes inquiryAnswer(Flavour f, std::uint8_t code) {
+    const Bytes data = inquiryData(f, code);
+    Bytes answer{static_cast<std::uint8_t>(code + 0x10), static_cast<std::uint8_t>(data.size())};
+    answer.insert(answer.end(), data.begin(), data.end());
+    answer.push_back(twosComplementSum(answer));
+    return answer;
+}
+
+constexpr std::uint8_t kInquiries[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x27, 0x2A, 0x2B};
+
 TEST_P(BootFlavour, InquiriesAnswerWhatTheMicrocontrollerHas) {
     const Flavour f = GetParam();
     SimSession s(options(f));
     ASSERT_TRUE(connectBoot(s, f));
     PtyClient& c = *s.client;
 
-    for (const std::uint8_t code : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x27, 0x2A, 0x2B}) {
-        const Bytes data = inquiryData(f, code);
-        Bytes expected{static_cast<std::uint8_t>(code + 0x10),
-                       static_cast<std::uint8_t>(data.size())};
-        expected.insert(expected.end(), data.begin(), data.end());
-        expected.push_back(twosComplementSum(expected));
+    for (const std::uint8_t code : kInquiries) {
+        const Bytes expected = inquiryAnswer(f, code);
         EXPECT_EQ(c.exchange({code}, expected.size()), expected) << std::hex << int(code);
     }
     // Once the programming/erasure commands are awaited, the inquiries are
@@ -193,6 +200,37 @@ TEST_P(BootFlavour, InquiriesAnswerWhatTheMicrocontrollerHas) {
     ASSERT_EQ(c.exchange({0x40}, 1), Bytes{transitionAck(f)});
     EXPECT_EQ(c.exchange({0x22}, 2), (Bytes{0xA2, 0x80}));
     EXPECT_EQ(status(c), statusAnswer(0x3F, 0x80));
+}
+
+// Right after the bit-rate matching the boot program takes every inquiry, as
+// it does after the device selection: an RX programmer asks 0x2A, 0x25 and
+// 0x2B before it selects the device. The inquiries change no state.
+TEST_P(BootFlavour, InquiriesAnswerBeforeTheDeviceSelection) {
+    const Flavour f = GetParam();
+    SimSession s(options(f));
+    PtyClient& c = *s.client;
+    enterBootAndMatch(s);
+
+    const Bytes devices = c.exchange({0x20}, inquiryAnswer(f, 0x20).size());
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices[0], 0x30);
+    EXPECT_EQ(devices, inquiryAnswer(f, 0x20));
+    EXPECT_EQ(c.exchange({0x2A}, 4), (Bytes{0x3A, 0x01, 0x21, 0xA4}));
+    for (const std::uint8_t code : {0x25, 0x2B}) {
+        const Bytes expected = inquiryAnswer(f, code);
+        EXPECT_EQ(c.exchange({code}, expected.size()), expected) << std::hex << int(code);
+    }
+    for (const std::uint8_t code : kInquiries) {
+        const Bytes expected = inquiryAnswer(f, code);
+        EXPECT_EQ(c.exchange({code}, expected.size()), expected) << std::hex << int(code);
+    }
+    EXPECT_EQ(status(c), statusAnswer(0x11, 0x00)) << "still waiting for the device selection";
+
+    const bool rx231 = f == Flavour::Rx231;
+    const std::string device = rx231 ? "8a02" : f == Flavour::Rx630 ? "7505" : "7n05";
+    EXPECT_EQ(c.exchange(bootFrame(0x10, Bytes(device.begin(), device.end())), 1),
+              Bytes{static_cast<std::uint8_t>(rx231 ? 0x46 : 0x06)});
+    EXPECT_EQ(status(c), statusAnswer(rx231 ? 0x13 : 0x12, 0x00));
 }
 
 TEST_P(BootFlavour, IdCodeCheckWhenProtected) {
@@ -319,7 +357,7 @@ TEST(BootSelection, RefusalsCarryTheirErrorCodes) {
         Bytes answer;
     };
     const Row beforeSelection[] = {
-        {"inquiry_before_selection", {0x21}, {0xA1, 0x80}},
+        {"selection_before_device", {0x11, 0x01, 0x00, 0xEE}, {0x91, 0x80}},
         {"sum_10_04_37_35_30_35_00", {0x10, 0x04, 0x37, 0x35, 0x30, 0x35, 0x00}, {0x90, 0x11}},
         {"rx231_code_on_rx630", {0x10, 0x04, 0x38, 0x61, 0x30, 0x32, 0xF1}, {0x90, 0x21}},
         {"size_3", bootFrame(0x10, {0x37, 0x35, 0x30}), {0x90, 0x2B}},
@@ -522,11 +560,6 @@ TEST(BootRead, MemoryReadAndSumChecks) {
     EXPECT_EQ(answer[5 + 0x42], 0x42);
     EXPECT_TRUE(bootSumIsRight(answer));
 
-    EXPECT_EQ(c.exchange(bootFrame(0xFF, {0x01, 0xFF, 0xFA, 0, 0, 0, 0, 0, 0}), 2),
-              (Bytes{0xD2, 0x2B}));
-    EXPECT_EQ(c.exchange(bootFrame(0xFF, {0x01, 0xFF, 0xFF, 0xFF, 0x00, 0, 0, 0x02, 0}), 2),
-              (Bytes{0xD2, 0x2A}))
-        << "runs past the end of the area";
     const Bytes userBoot =
         c.exchange(bootFrame(0xFF, {0x00, 0xFF, 0x7F, 0xC0, 0x00, 0, 0, 0, 0x10}), 22);
     ASSERT_EQ(userBoot.size(), 22u);
@@ -545,6 +578,100 @@ TEST(BootRead, MemoryReadAndSumChecks) {
     EXPECT_EQ(data[0], 0x71);
     EXPECT_EQ(Bytes(data.begin() + 2, data.begin() + 6), bigEndian(0x8000u * 0xFF))
         << "erased 32 KiB data area";
+}
+
+// The memory read over the whole user area of each flavour and ROM size:
+// one request for all of it, requests at both ends, and the refusals at its
+// edges (0x2A for a start outside the area selected, 0x2B for a length of 0
+// or one that runs past the area's end).
+TEST(BootRead, WholeUserAreaOfEveryRomSize) {
+    struct Row {
+        const char* name;
+        Flavour flavour;
+        std::uint32_t romSize;  // 0: the flavour's own
+        std::uint32_t start;
+    };
+    const Row rows[] = {
+        {"rx231", Flavour::Rx231, 0, 0xFFFC0000u},
+        {"rx231_32K", Flavour::Rx231, 32 * 1024, 0xFFFF8000u},
+        {"rx231_2M", Flavour::Rx231, 2048 * 1024, 0xFFE00000u},
+        {"rx630", Flavour::Rx630, 0, 0xFFF80000u},
+        {"rx630_48K", Flavour::Rx630, 48 * 1024, 0xFFFF4000u},
+        {"rx630_384K", Flavour::Rx630, 384 * 1024, 0xFFFA0000u},
+        {"rx63t_1_5M", Flavour::Rx63T, 1536 * 1024, 0xFFE80000u},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto o = options(r.flavour);
+        o.romSize = r.romSize;
+        o.matchCount = 1;
+        SimSession s(o);
+        ASSERT_TRUE(enterCommandState(s, r.flavour));
+        PtyClient& c = *s.client;
+        const std::uint32_t size = static_cast<std::uint32_t>(0x100000000ull - r.start);
+        Bytes flash(size);
+        for (std::size_t i = 0; i < flash.size(); ++i)
+            flash[i] = static_cast<std::uint8_t>(i * 131 + (i >> 10));
+        s.sim->withDevice([&](nvqsim::DeviceModel& d) { d.flash().load(r.start, flash); });
+
+        const Bytes whole = c.exchange(readFrame(0x01, r.start, size), size + 6);
+        ASSERT_EQ(whole.size(), size + 6u);
+        EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 5), readAnswerHead(size));
+        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), whole.begin() + 5));
+        EXPECT_TRUE(bootSumIsRight(whole));
+
+        EXPECT_EQ(
+            c.exchange(readFrame(0x01, r.start, 1), 7),
+            (Bytes{0x52, 0, 0, 0, 1, flash[0], static_cast<std::uint8_t>(-(0x52 + 1 + flash[0]))}));
+        const Bytes top = c.exchange(readFrame(0x01, 0xFFFFFB06u, 1274), 1280);
+        ASSERT_EQ(top.size(), 1280u) << "the host's largest read, up to 0xFFFFFFFF";
+        EXPECT_TRUE(std::equal(flash.end() - 1274, flash.end(), top.begin() + 5));
+
+        const std::pair<const char*, Bytes> refusals[] = {
+            {"below_the_area", readFrame(0x01, r.start - 1, 2)},
+            {"area_byte_2", readFrame(0x02, r.start, 1)},
+            {"user_area_as_user_boot_area", readFrame(0x00, r.start, 1)},
+            {"address_0", readFrame(0x01, 0, 1)},
+        };
+        for (const auto& [name, frame] : refusals)
+            EXPECT_EQ(c.exchange(frame, 2), (Bytes{0xD2, 0x2A})) << name;
+        const std::pair<const char*, Bytes> lengthRefusals[] = {
+            {"length_0", readFrame(0x01, r.start, 0)},
+            {"one_more_than_the_area", readFrame(0x01, r.start, size + 1)},
+            {"past_0xFFFFFFFF", readFrame(0x01, 0xFFFFFFFFu, 2)},
+            {"length_0xFFFFFFFF", readFrame(0x01, r.start, 0xFFFFFFFFu)},
+        };
+        for (const auto& [name, frame] : lengthRefusals)
+            EXPECT_EQ(c.exchange(frame, 2), (Bytes{0xD2, 0x2B})) << name;
+        EXPECT_EQ(status(c), statusAnswer(0x3F, 0x2B)) << "the status names the last error";
+        EXPECT_EQ(s.sim->readFlash(r.start, size), flash) << "reading changes nothing";
+    }
+}
+
+// Reading as the host does, in requests that fit its 1,280-byte buffer
+// (1,274 data bytes): the answers put together are the user area.
+TEST_P(BootFlavour, ReadsInTheHostsChunksGiveTheUserArea) {
+    const Flavour f = GetParam();
+    auto o = options(f);
+    o.matchCount = 1;
+    SimSession s(o);
+    ASSERT_TRUE(enterCommandState(s, f));
+    PtyClient& c = *s.client;
+    const std::uint32_t start = f == Flavour::Rx231 ? 0xFFFC0000u : 0xFFF80000u;
+    const std::uint64_t size = 0x100000000ull - start;
+    Bytes got;
+    for (std::uint64_t offset = 0; offset < size; offset += 1274) {
+        const auto length =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(1274, size - offset));
+        const Bytes answer = c.exchange(
+            readFrame(0x01, start + static_cast<std::uint32_t>(offset), length), length + 6);
+        ASSERT_EQ(answer.size(), length + 6u) << offset;
+        ASSERT_EQ(Bytes(answer.begin(), answer.begin() + 5), readAnswerHead(length));
+        ASSERT_TRUE(bootSumIsRight(answer)) << offset;
+        got.insert(got.end(), answer.begin() + 5, answer.end() - 1);
+    }
+    EXPECT_EQ(got, s.sim->readFlash(start, size));
+    EXPECT_FALSE(allErased(got)) << "the factory firmware";
 }
 
 TEST(BootRead, Rx231HasNoFlashBelowItsUserArea) {

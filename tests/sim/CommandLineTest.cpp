@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SimProcess.h"
 #include "SimTestSupport.h"
 #include "sim/CommandLine.h"
 
@@ -52,6 +53,8 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
                                   "--rw-silent",
                                   "--blank-flash",
                                   "--pace",
+                                  "--latency",
+                                  "16",
                                   "--trace",
                                   "-",
                                   "--fault",
@@ -76,10 +79,18 @@ TEST(SimCommandLine, OptionsReachTheSimulatorOptions) {
     EXPECT_TRUE(o.rwSilent);
     EXPECT_EQ(o.initialFlash, nvqsim::InitialFlash::Blank);
     EXPECT_TRUE(o.pacing);
+    EXPECT_EQ(o.adapterLatency, milliseconds{16});
     EXPECT_EQ(o.tracePath, "-");
     ASSERT_EQ(o.faults.size(), 2u);
     EXPECT_EQ(o.faults[0].describe(), "boot:50:error=0x53@2");
     EXPECT_TRUE(cl.quiet);
+
+    const CommandLine replay = parse({"--replay", "run.trace", "--fast", "--com", "9", "--quiet"});
+    EXPECT_EQ(replay.error, "");
+    EXPECT_EQ(replay.replayPath, "run.trace");
+    EXPECT_TRUE(replay.fast);
+    EXPECT_EQ(replay.options.comNumber, 9);
+    EXPECT_EQ(parse({}).replayPath, "") << "the simulated R/W by default";
 
     EXPECT_EQ(parse({"--flavour", "rx63x"}).options.flavour, nvqsim::Flavour::Rx630);
     EXPECT_EQ(parse({"--flavour", "rx630", "--rom-size", "384K"}).options.romSize, 393216u);
@@ -107,6 +118,15 @@ TEST(SimCommandLine, UnusableCommandLines) {
         {"--id-test-code", "G0"},
         {"--fault", "rw:O90"},
         {"--pace=yes"},
+        {"--latency", "256"},
+        {"--latency", "-1"},
+        {"--latency", "16ms"},
+        {"--fast"},
+        {"--replay"},
+        {"--replay", ""},
+        {"--replay", "run.trace", "--fault", "boot:50:silence"},
+        {"--replay", "run.trace", "--flavour", "rx630"},
+        {"--replay", "run.trace", "--pace"},
         {"--frobnicate"},
         {"--rom-size", "301K"},
         {"--flavour", "rx630", "--rom-size", "40K"},
@@ -114,63 +134,6 @@ TEST(SimCommandLine, UnusableCommandLines) {
     };
     for (const auto& args : rows) EXPECT_NE(parse(args).error, "") << args[0];
 }
-
-// nvq-sim started as a child, as scripts start it.
-class SimProcess {
-  public:
-    explicit SimProcess(std::vector<std::string> args) {
-        const char* fromEnv = std::getenv("NVQ_SIM");
-        const std::string program = fromEnv != nullptr ? fromEnv : NVQ_SIM_PATH;
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        stdout_ = fdopen(out[0], "r");
-    }
-    ~SimProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (stdout_ != nullptr) fclose(stdout_);
-    }
-    std::string line() {
-        char buffer[512] = {};
-        if (std::fgets(buffer, sizeof buffer, stdout_) == nullptr) return {};
-        std::string s = buffer;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    // The exit status, or -1 when the process had not ended within the time.
-    int waitForExit(milliseconds timeout = milliseconds{5000}) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-    void signal(int sig) { kill(pid_, sig); }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* stdout_ = nullptr;
-    bool exited_ = false;
-};
 
 const Bytes kRomVersionFrame{0x02, 0x00, 0x4F, 0x02, 0x90, 0x00, 0x03, 0xE6, 0x0D};
 
@@ -234,6 +197,15 @@ TEST(SimProgram, UsageErrorsExitWithTwo) {
     SimProcess help({"--help"});
     EXPECT_EQ(help.line().rfind("usage: nvq-sim", 0), 0u);
     EXPECT_EQ(help.waitForExit(), 0);
+}
+
+TEST(SimProgram, VersionIsTheBuildsVersion) {
+    for (const char* option : {"--version", "-v"}) {
+        SimProcess p({option});
+        EXPECT_EQ(p.line(), std::string("nvq-sim ") + NVQ_PRODUCT_VERSION) << option;
+        EXPECT_EQ(p.line(), "") << "one line only";
+        EXPECT_EQ(p.waitForExit(), 0) << option;
+    }
 }
 
 }  // namespace

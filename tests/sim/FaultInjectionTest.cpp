@@ -1,6 +1,7 @@
 // Faults injected into the simulated R/W's answers, from the API and as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -46,19 +47,45 @@ TEST(FaultRuleText, ParsesEveryPart) {
     EXPECT_EQ(FaultRule::parse("boot:58:error=51@5").value, 0x51);
     EXPECT_EQ(FaultRule::parse("rw:N9B:error=33").value, 0x33);
     EXPECT_EQ(FaultRule::parse("boot:20:short=4").value, 4);
-    for (const char* text : {"rw:O90:silence@2", "boot:50:error=0x53@3+", "rw:83:extra=AA55",
-                             "boot:9F:wrong-crc", "boot:00:stray=1200"})
+    const FaultRule corrupt = FaultRule::parse("boot:FF:corrupt-byte=0xFFFC1234");
+    EXPECT_EQ(corrupt.kind, FaultKind::CorruptByte);
+    EXPECT_EQ(corrupt.address, 0xFFFC1234u);
+    EXPECT_FALSE(FaultRule::parse("boot:FF:corrupt-byte@2").address.has_value());
+    EXPECT_EQ(FaultRule::parse("boot:FF:wrong-head").value, 0xFF) << "the request's own code";
+    EXPECT_EQ(FaultRule::parse("boot:FF:wrong-head=D2").value, 0xD2);
+    for (const char* text :
+         {"rw:O90:silence@2", "boot:50:error=0x53@3+", "rw:83:extra=AA55", "boot:9F:wrong-crc",
+          "boot:00:stray=1200", "boot:FF:corrupt-byte=FFFC1234@2+", "boot:FF:corrupt-byte",
+          "boot:FF:wrong-head=53"})
         EXPECT_EQ(FaultRule::parse(text).describe(),
                   FaultRule::parse(FaultRule::parse(text).describe()).describe())
             << text;
 }
 
 TEST(FaultRuleText, RejectsMalformedText) {
-    for (const char* text :
-         {"", "usb:90:silence", "rw:Q90:silence", "rw:O9:", "rw:O190:silence", "boot:50",
-          "boot:50:vanish", "boot:50:silence=3", "boot:50:error=300", "boot:50:short=0",
-          "boot:50:extra=ABC", "boot:50:late=-5", "boot:50:silence@0", "boot:50:silence@x",
-          "rw:O90:wrong-crc", "boot:50:wrong-crc"}) {
+    for (const char* text : {"",
+                             "usb:90:silence",
+                             "rw:Q90:silence",
+                             "rw:O9:",
+                             "rw:O190:silence",
+                             "boot:50",
+                             "boot:50:vanish",
+                             "boot:50:silence=3",
+                             "boot:50:error=300",
+                             "boot:50:short=0",
+                             "boot:50:extra=ABC",
+                             "boot:50:late=-5",
+                             "boot:50:silence@0",
+                             "boot:50:silence@x",
+                             "rw:O90:wrong-crc",
+                             "boot:50:wrong-crc",
+                             "boot:50:corrupt-byte",
+                             "rw:O90:corrupt-byte",
+                             "boot:FF:corrupt-byte=123456789",
+                             "boot:FF:corrupt-byte=FFFC12G4",
+                             "boot:FF:corrupt-byte=",
+                             "boot:FF:wrong-head=100",
+                             "boot:FF:wrong-head=x"}) {
         EXPECT_THROW(FaultRule::parse(text), std::invalid_argument) << text;
     }
 }
@@ -192,6 +219,81 @@ TEST_F(BootFaults, DataAnswerWithWrongSumAndStrayByte) {
     EXPECT_TRUE(c.exchange({0x4F}, 1, milliseconds{150}).empty());
     EXPECT_EQ(c.receive(5, milliseconds{1000}), Bytes{0x5F}) << "only the first byte, late";
     EXPECT_TRUE(bootSumIsRight(c.exchange({0x4F}, 5)));
+}
+
+// The memory read's bad answers, as a host's table of them needs them. The
+// read is 256 bytes at 0xFFFFB000: answer 52 00 00 01 00, data, SUM.
+TEST_F(BootFaults, BadReadAnswers) {
+    const Bytes request = readFrame(0x01, 0xFFFFB000u, 256);
+    const Bytes flash = s.sim->readFlash(0xFFFFB000u, 256);
+    Bytes good = readAnswerHead(256);
+    good.insert(good.end(), flash.begin(), flash.end());
+    good.push_back(twosComplementSum(good));
+    ASSERT_EQ(c.exchange(request, 262), good);
+
+    Bytes wrongHead = good;
+    wrongHead[0] = 0xFF;
+    Bytes wrongSum = good;
+    ++wrongSum.back();
+    struct Row {
+        const char* fault;
+        Bytes answer;
+    };
+    const Row rows[] = {
+        {"boot:FF:wrong-head", wrongHead},
+        {"boot:FF:short", Bytes(good.begin(), good.end() - 1)},
+        {"boot:FF:short=200", Bytes(good.begin(), good.begin() + 62)},
+        {"boot:FF:wrong-sum", wrongSum},
+        {"boot:FF:silence", {}},
+        {"boot:FF:error=2A", {0xD2, 0x2A}},
+    };
+    for (const Row& r : rows) {
+        s.sim->clearFaults();
+        s.sim->addFault(r.fault);
+        // Exactly the answer: a byte too many would spoil the next row.
+        const std::size_t wanted = r.answer.empty() ? 1 : r.answer.size();
+        const milliseconds wait{r.answer.empty() ? 200 : 2000};
+        EXPECT_EQ(c.exchange(request, wanted, wait), r.answer) << r.fault;
+    }
+    s.sim->clearFaults();
+    EXPECT_EQ(c.exchange(request, 263, milliseconds{200}), good);
+}
+
+// One data byte of an otherwise well-formed read answer is wrong: head, SIZE
+// and SUM agree with it, so only a comparison with what was written sees it.
+// The rule names the address, or the n-th read (then its first byte).
+TEST_F(BootFaults, CorruptByteAtTheAddressItNames) {
+    const Bytes flash = s.sim->readFlash(0xFFFFB000u, 0x200);
+    s.sim->addFault("boot:FF:corrupt-byte=FFFFB123");
+
+    const Bytes other = c.exchange(readFrame(0x01, 0xFFFFB000u, 256), 262);
+    ASSERT_EQ(other.size(), 262u);
+    EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 256, other.begin() + 5))
+        << "a read that does not cover the address is right";
+
+    const Bytes hit = c.exchange(readFrame(0x01, 0xFFFFB100u, 256), 262);
+    ASSERT_EQ(hit.size(), 262u);
+    EXPECT_EQ(Bytes(hit.begin(), hit.begin() + 5), readAnswerHead(256));
+    EXPECT_TRUE(bootSumIsRight(hit));
+    for (std::size_t i = 0; i < 256; ++i) {
+        if (i == 0x23) {
+            EXPECT_NE(hit[5 + i], flash[0x100 + i]) << "the byte at 0xFFFFB123";
+        } else {
+            EXPECT_EQ(hit[5 + i], flash[0x100 + i]) << i;
+        }
+    }
+    EXPECT_EQ(s.sim->readFlash(0xFFFFB000u, 0x200), flash) << "the flash itself is right";
+
+    s.sim->clearFaults();
+    s.sim->addFault("boot:FF:corrupt-byte@2");
+    const Bytes first = c.exchange(readFrame(0x01, 0xFFFFB000u, 16), 22);
+    const Bytes second = c.exchange(readFrame(0x01, 0xFFFFB100u, 16), 22);
+    ASSERT_EQ(first.size(), 22u);
+    ASSERT_EQ(second.size(), 22u);
+    EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 16, first.begin() + 5));
+    EXPECT_NE(second[5], flash[0x100]) << "the second read's first byte, 0xFFFFB100";
+    EXPECT_TRUE(std::equal(flash.begin() + 0x101, flash.begin() + 0x110, second.begin() + 6));
+    EXPECT_TRUE(bootSumIsRight(second));
 }
 
 TEST(BootFaultsMatching, SilenceAndErrorInTheMatching) {

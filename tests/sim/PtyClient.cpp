@@ -57,7 +57,7 @@ Bytes PtyClient::receive(std::size_t count, std::chrono::milliseconds timeout) {
         if (left.count() <= 0) break;
         pollfd pfd{fd_, POLLIN, 0};
         if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
-        std::uint8_t buffer[512];
+        std::uint8_t buffer[4096];
         const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
         if (n > 0) {
             got.insert(got.end(), buffer, buffer + n);

@@ -75,6 +75,20 @@ Bytes programFrame(std::uint32_t address, std::span<const std::uint8_t> unit) {
     return f;
 }
 
+Bytes readFrame(std::uint8_t area, std::uint32_t address, std::uint32_t length) {
+    Bytes fields{area};
+    for (const Bytes& b : {bigEndian(address), bigEndian(length)})
+        fields.insert(fields.end(), b.begin(), b.end());
+    return bootFrame(0xFF, fields);
+}
+
+Bytes readAnswerHead(std::uint32_t length) {
+    Bytes head{0x52};
+    const Bytes l = bigEndian(length);
+    head.insert(head.end(), l.begin(), l.end());
+    return head;
+}
+
 bool rwSumIsRight(const Bytes& answer) {
     if (answer.size() < 6) return false;
     unsigned sum = 0;

@@ -25,6 +25,10 @@ Bytes progModeFrame(std::string_view code);
 // CMD SIZE DATA SUM, SUM = two's complement of the byte sum.
 Bytes bootFrame(std::uint8_t command, const Bytes& data);
 Bytes programFrame(std::uint32_t address, std::span<const std::uint8_t> unit);
+// The memory read: FF 09 AREA ADDRESS(4) LENGTH(4) SUM.
+Bytes readFrame(std::uint8_t area, std::uint32_t address, std::uint32_t length);
+// The head of its answer: 52 and the length (4).
+Bytes readAnswerHead(std::uint32_t length);
 std::uint8_t twosComplementSum(std::span<const std::uint8_t> bytes);
 // Whether an R/W answer's SUM (before CR) is the byte sum of STX..ETX.
 bool rwSumIsRight(const Bytes& answer);
