@@ -212,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"COM7"},
                   1,
-                  QStringList{"nvq-hx08-update --rewrite COM7"},
+                  // The image went in whole: a normal run comes first.
+                  QStringList{"the update failed at ベリファイ (stage verify)",
+                              "then update it again (a normal run finds it); only if it is no "
+                              "longer found, use --rewrite: nvq-hx08-update --rewrite COM7"},
                   false,
                   true,
                   "failed"},
