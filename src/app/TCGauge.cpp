@@ -24,7 +24,8 @@ QRect TCGauge::InsideRect() const {
 QRect TCGauge::BarRect() const {
     const QRect inside = InsideRect();
     const qint64 span = static_cast<qint64>(maximum()) - minimum();
-    if (span <= 0 || value() <= minimum()) return QRect(inside.topLeft(), QSize(0, inside.height()));
+    if (span <= 0 || value() <= minimum())
+        return QRect(inside.topLeft(), QSize(0, inside.height()));
     const qint64 done = static_cast<qint64>(value()) - minimum();
     const int width = static_cast<int>(inside.width() * done / span);
     return QRect(inside.topLeft(), QSize(width, inside.height()));

@@ -115,9 +115,7 @@ uint32_t UpdateRun::ResetWaitMs() const {
     return settings_.ResWaitTime > 0 ? static_cast<uint32_t>(settings_.ResWaitTime) : 0u;
 }
 
-bool UpdateRun::NeedsRewrite(int32_t stage) {
-    return stage == kStageErase || stage == kStageWrite;
-}
+bool UpdateRun::NeedsRewrite(int32_t stage) { return stage == kStageErase || stage == kStageWrite; }
 
 void UpdateRun::StopIfRequested() const {
     if (cont_.link.StopRequested()) throw LineStopped();

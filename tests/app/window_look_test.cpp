@@ -20,9 +20,9 @@ bool IsBlueOrLighter(QRgb pixel) { return qBlue(pixel) >= 200; }
 bool IsDark(QRgb pixel) { return qGray(pixel) < 96; }
 
 struct GaugeCounts {
-    int darkOnBar = 0;     // dark text pixels drawn over the blue bar
-    int lightOnBar = 0;    // white text pixels over the bar
-    int darkOnBack = 0;    // dark text pixels over the white part
+    int darkOnBar = 0;   // dark text pixels drawn over the blue bar
+    int lightOnBar = 0;  // white text pixels over the bar
+    int darkOnBack = 0;  // dark text pixels over the white part
 };
 
 GaugeCounts CountTextPixels(TCGauge& gauge) {
@@ -75,7 +75,7 @@ TEST_F(WindowTest, GaugeTextReadsOnBothPartsOfTheBar) {
 // caption: the short "データが、範囲外です！！" made a box whose caption the
 // window manager cut.
 TEST_F(WindowTest, ControllerBoxesHaveAnIconAndTheirWholeCaption) {
-    form->Option.Port = 7;   // not in the COM map
+    form->Option.Port = 7;  // not in the COM map
     form->Open1->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
