@@ -16,6 +16,7 @@
 #include "app/QtTranslations.h"
 #include "app/TRXProgAppForm.h"
 #include "dialogs/TAboutBox.h"
+#include "platform/ComMap.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -92,6 +93,14 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("nvq-hx08"));
     LoadQtTranslations(app);
+    // An NVQ_PORTS entry that cannot be read would leave its port out of the
+    // port dialog without a word.
+    const QString portsError = ComMap::NvqPortsError(qEnvironmentVariable("NVQ_PORTS"));
+    if (!portsError.isEmpty()) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              QStringLiteral("NVQ_PORTS: ") + portsError);
+        return kCannotStart;
+    }
     QApplication::setApplicationVersion(GetProductVersion());
     // The desktop entry nvq-hx08.desktop names the icon; the installed theme
     // icon is taken when there is one, else the program's own picture.
