@@ -75,7 +75,7 @@ check "only nvq-hx08 holds the screenshots" bash -c \
   '! dpkg-deb -c "$1" | grep -q /screenshots/ && ! dpkg-deb -c "$2" | grep -q /screenshots/' _ \
   "$update_deb" "$sim_deb"
 uncompressed_docs() {
-  dpkg-deb -c "$1" | awk '{print $6}' | grep '^\./usr/share/doc/[^/]*/[^/]*$' |
+  dpkg-deb -c "$1" | awk '{print $6}' | grep '^\./usr/share/doc/[^/]*/[^/][^/]*$' |
     grep -v -e '/copyright$' -e '\.gz$'
 }
 for deb in "$update_deb" "$window_deb" "$sim_deb"; do
