@@ -1,10 +1,13 @@
 # Debian packages of the three programs, one per install component:
 #   nvq-hx08-update  component "update":    the headless front end (Qt Core,
 #                    Qt Serial Port, libudev; no GUI library)
-#   nvq-hx08         component "window":    the window, its desktop entry and icons
+#   nvq-hx08         component "window":    the window, its desktop entry, icons,
+#                    AppStream metainfo and udev rule; recommends a Japanese font
+#                    and Qt's Japanese translations
 #   nvq-sim          component "simulator": the simulated R/W
-# Each carries its manual page, the technician's guide and the copyright and
-# changelog files under /usr/share/doc/<package>/. The dependencies come from
+# Each carries its manual page, the technician's guide (USAGE.md.gz; its
+# screenshots in the window's package only) and the copyright and changelog
+# files under /usr/share/doc/<package>/. The dependencies come from
 # the binaries (dpkg-shlibdeps). scripts/package builds them into dist/.
 
 set(NVQ_PACKAGE_MAINTAINER "NVQ-HX08 Update Tool Team <nvq-hx08-tool@example.com>"
@@ -82,5 +85,9 @@ set(CPACK_DEBIAN_PACKAGE_SOURCE "nvq-hx08")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Each package lists only what its own binary needs.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS OFF)
+# The window's texts are Japanese: a font with their glyphs, and Qt's own
+# Japanese texts (standard buttons, the edit fields' menu).
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS
+  "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n")
 
 include(CPack)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QString>
+#include <type_traits>
 
 #include "bootproto/BootCommandMenu.h"
 
@@ -17,8 +18,17 @@ struct CommandMenuEntry {
     CommandMenuItem run = nullptr;
 };
 
-// The handler of an item, by its member function.
-#define NVQ_ITEM(handler) [](BootCommandMenu& m) { m.handler(); }
+// The handler of an item, by its member function, with its result.
+template <auto Handler>
+int RunItem(BootCommandMenu& menu) {
+    if constexpr (std::is_void_v<std::invoke_result_t<decltype(Handler), BootCommandMenu&>>) {
+        (menu.*Handler)();
+        return kCommandNoResult;
+    } else {
+        return (menu.*Handler)();
+    }
+}
+#define NVQ_ITEM(handler) &RunItem<&BootCommandMenu::handler>
 
 // clang-format off
 constexpr CommandMenuEntry kCommandMenu[] = {
@@ -78,7 +88,8 @@ constexpr CommandMenuEntry kCommandMenu[] = {
 
 }  // namespace
 
-void BuildCommandMenu(QMenu* MnCmd, const std::function<void(CommandMenuItem item)>& run) {
+void BuildCommandMenu(
+    QMenu* MnCmd, const std::function<void(CommandMenuItem item, const QString& caption)>& run) {
     QMenu* target = MnCmd;
     for (const CommandMenuEntry& entry : kCommandMenu) {
         switch (entry.kind) {
@@ -86,7 +97,9 @@ void BuildCommandMenu(QMenu* MnCmd, const std::function<void(CommandMenuItem ite
                 QAction* item = target->addAction(QString::fromUtf8(entry.caption));
                 item->setObjectName(QString::fromLatin1(entry.name));
                 const CommandMenuItem handler = entry.run;
-                QObject::connect(item, &QAction::triggered, item, [run, handler] { run(handler); });
+                const QString caption = item->text();
+                QObject::connect(item, &QAction::triggered, item,
+                                 [run, handler, caption] { run(handler, caption); });
                 break;
             }
             case Entry::Submenu:

@@ -6,14 +6,15 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "app/TCGauge.h"
 #include "app/TRXProgAppForm.h"
 #include "app/UpdateSounds.h"
 #include "controller/TFlashWrRXCont.h"
 #include "detect/RWDetection.h"
+#include "dialogs/FormLook.h"
 #include "dialogs/PortListBox.h"
 #include "dialogs/RadioGroup.h"
 #include "dialogs/TAboutBox.h"
@@ -28,6 +29,29 @@ constexpr int kStepPoints = 18;
 constexpr int kVerdictPoints = 72;
 // Room between the title row and the result dialog below it.
 constexpr int kResultDialogGap = 8;
+
+// Under the verdict: the flash step that failed (the verify writes no NG
+// line of its own into the log).
+QString FailedStepText(int32_t stage) {
+    switch (stage) {
+        case UpdateRun::kStageIdCheck:
+            return QStringLiteral("ID照合で失敗しました");
+        case UpdateRun::kStageErase:
+            return QStringLiteral("イレースで失敗しました");
+        case UpdateRun::kStageWrite:
+            return QStringLiteral("ライトで失敗しました");
+        case UpdateRun::kStageVerify:
+            return QStringLiteral("ベリファイで失敗しました");
+        default:
+            return QString();
+    }
+}
+
+// After a good run in re-write mode the update commands are disabled: the
+// log says why.
+constexpr const char* kReWriteDoneLine =
+    "再書込みモードでのアップデートが終了しました。続けてアップデートするには、ソフトを再起動して"
+    "ください。";
 }  // namespace
 
 MainWindowView::MainWindowView(TRXProgAppForm& form) : form_(form) {}
@@ -49,7 +73,9 @@ void MainWindowView::Install(TRXProgAppForm& form) {
     form.setUpdateRun([view](TRXProgAppForm& f) {
         if (f.FlashWrRXCont == nullptr) return;
         UpdateRun run(*f.FlashWrRXCont, f.log, f.Option, f.Settings, *view);
+        view->run_ = &run;
         run.TB_WriteClick();
+        view->run_ = nullptr;
         f.FailStage = run.FailStage;
     });
 }
@@ -182,11 +208,16 @@ void MainWindowView::ShowVerdict(const QString& label1, bool ok) {
     confirm_->SetLabel1Size(kVerdictPoints);
     confirm_->SetLabel1Color(ok ? Qt::blue : Qt::red);
     confirm_->Label1->setText(label1);
+    if (!ok && run_ != nullptr) confirm_->SetFailedStep(FailedStepText(run_->FailStage));
+    if (ok && form_.FlashWrRXCont != nullptr && form_.FlashWrRXCont->ReWriteMode == 1)
+        form_.AddLog(QString::fromUtf8(kReWriteDoneLine), 1);
 }
 
 void MainWindowView::FinishResultDialog() {
     if (!confirm_) return;
-    confirm_->raise();
+    // Also when the window manager had it minimised: the verdict waits for
+    // "確認" and must be in sight.
+    BringToFront(confirm_.get());
     QCoreApplication::processEvents();
     confirm_->setEnabled(true);
     confirm_->OKBtn->setEnabled(true);

@@ -9,6 +9,7 @@
 class TRXProgAppForm;
 class TConfirm1Dlg;
 class TGuage1Dlg;
+class UpdateRun;
 
 // The main window's face of the start-up detection and the update run:
 // the port dialog, the waiting dialog, the result dialog, the title, gauge
@@ -50,6 +51,7 @@ class MainWindowView : public UpdateView, public DetectionView {
 
   private:
     TRXProgAppForm& form_;
+    const UpdateRun* run_ = nullptr;         // the run under way: its FailStage
     std::unique_ptr<TConfirm1Dlg> confirm_;  // Confirm1Dlg: lives for one run
     std::unique_ptr<TGuage1Dlg> waiting_;    // lives for one search
 };

@@ -6,12 +6,13 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProgressBar>
+#include <QSpacerItem>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -21,6 +22,7 @@
 #include "app/CommandMenu.h"
 #include "app/FormFonts.h"
 #include "app/LogMemoEdit.h"
+#include "app/TCGauge.h"
 #include "app/UpdateSounds.h"
 #include "bootproto/BootCommandMenu.h"
 #include "dialogs/ConfigSetting.h"
@@ -48,14 +50,19 @@ constexpr int kGaugeMaximum = 100;
 constexpr int kOpenBitRate = 19200;
 
 constexpr const char* kUpdateHint = "ファームアップデート";
-// The gauge keeps its colours while the window is disabled for a run: the
-// progress must stay readable.
-constexpr const char* kBlueGauge =
-    "QProgressBar { border: 1px solid gray; background: white; text-align: center;"
-    " color: black; }"
-    "QProgressBar::chunk { background-color: blue; }";
 constexpr const char* kErrorCaption = "エラー";
 constexpr const char* kYesCaption = "はい";
+// Why a close is refused, in the status bar.
+constexpr const char* kCloseRefusedUpdate =
+    "書き込み中は終了できません。結果が表示されるまでお待ちください";
+constexpr const char* kCloseRefusedCommand =
+    "コマンドの実行中は終了できません。終わるまでお待ちください";
+// A service item's result in the status bar ("Romバージョン取得 : OK").
+constexpr const char* kItemOk = " : OK";
+constexpr const char* kItemNg = " : NG";
+constexpr const char* kItemDone = " : 終了";
+// Room for the window manager's buttons and icon beside a box's caption.
+constexpr int kCaptionDecoration = 120;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -132,12 +139,10 @@ void TRXProgAppForm::BuildControls() {
     STTitle->setAlignment(Qt::AlignCenter);
     STTitle->setMinimumHeight(QFontMetrics(STTitle->font()).height() + 2 * STTitle->frameWidth());
     KeepColoursWhenDisabled(STTitle);
-    CGauge1 = new QProgressBar(client);
+    CGauge1 = new TCGauge(client);
     CGauge1->setObjectName(QStringLiteral("CGauge1"));
     CGauge1->setRange(0, kGaugeMaximum);
     CGauge1->setFixedWidth(kGaugeWidth);
-    CGauge1->setStyleSheet(QString::fromLatin1(kBlueGauge));
-    KeepColoursWhenDisabled(CGauge1);
     titleRow->addWidget(STTitle, 1);
     titleRow->addWidget(CGauge1);
     column->addLayout(titleRow);
@@ -165,7 +170,9 @@ void TRXProgAppForm::BuildMainMenu() {
     FileExit1 = MnFile->addAction(U("終了(&X)"));
 
     MnCmd = bar->addMenu(U("コマンド"));
-    BuildCommandMenu(MnCmd, [this](CommandMenuItem item) { RunBootCommand(item); });
+    BuildCommandMenu(MnCmd, [this](CommandMenuItem item, const QString& caption) {
+        RunBootCommand(item, caption);
+    });
 
     MnConfig = bar->addMenu(U("設定"));
     MnSetConfig = MnConfig->addAction(U("環境設定..."));
@@ -259,9 +266,10 @@ void TRXProgAppForm::ConnectHandlers() {
 void TRXProgAppForm::CreateController() {
     FlashWrRXCont = new TFlashWrRXCont(this, SPTMemo, Option);
     FlashWrRXCont->log.flags() = log.flags();
-    // The port's open failure and the range message of a firmware file.
+    // The port's open failure and the range message of a firmware file:
+    // both stop what the user asked for.
     FlashWrRXCont->SetMessageBox([this](const QString& text) {
-        ShowFormMessage({QMessageBox::NoIcon, U(kDesignCaption), text, QMessageBox::Ok});
+        ShowFormMessage({QMessageBox::Warning, U(kDesignCaption), text, QMessageBox::Ok});
     });
 }
 
@@ -298,9 +306,17 @@ void TRXProgAppForm::closeEvent(QCloseEvent* event) {
         // command may be changing the R/W: cutting it off would leave it
         // half-written, so the close is refused and the run ends with its
         // own verdict.
-        if (FlashWrRXCont->CurrentWork() == TFlashWrRXCont::Work::Detection) {
-            FlashWrRXCont->link.RequestStop();
-            closePending_ = true;
+        switch (FlashWrRXCont->CurrentWork().value_or(TFlashWrRXCont::Work::Command)) {
+            case TFlashWrRXCont::Work::Detection:
+                FlashWrRXCont->link.RequestStop();
+                closePending_ = true;
+                break;
+            case TFlashWrRXCont::Work::Update:
+                StatusBar->showMessage(U(kCloseRefusedUpdate));
+                break;
+            default:
+                StatusBar->showMessage(U(kCloseRefusedCommand));
+                break;
         }
         event->ignore();
         return;
@@ -376,11 +392,27 @@ void TRXProgAppForm::ShowFormMessage(const FormMessage& message) {
     // window is disabled (an update run) a box it owned would be disabled
     // with it: such a box stands on its own, above the result dialog.
     QWidget* owner = topDialog_ != nullptr ? topDialog_ : (isEnabled() ? this : nullptr);
-    QMessageBox box(message.icon, message.caption, message.text, message.button, owner);
-    if (topDialog_ != nullptr || !isEnabled()) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    const std::unique_ptr<QMessageBox> box = MakeFormMessageBox(message, owner);
+    if (topDialog_ != nullptr || !isEnabled()) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->exec();
+}
+
+std::unique_ptr<QMessageBox> TRXProgAppForm::MakeFormMessageBox(const FormMessage& message,
+                                                                QWidget* owner) {
+    auto box = std::make_unique<QMessageBox>(message.icon, message.caption, message.text,
+                                             message.button, owner);
     // The system's own dialogs answer in Japanese.
-    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->setText(U(kYesCaption));
-    box.exec();
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->setText(U(kYesCaption));
+    // A short text makes a narrow box, whose caption the window manager cuts
+    // ("ファーム… デート"): the box is made as wide as its caption needs.
+    const int captionWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                 .horizontalAdvance(message.caption) +
+                             kCaptionDecoration;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
 }
 
 void TRXProgAppForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -452,15 +484,23 @@ void TRXProgAppForm::ShowServiceMenus() {
     MnConfig->menuAction()->setVisible(true);
 }
 
-void TRXProgAppForm::RunBootCommand(CommandMenuItem item) {
+void TRXProgAppForm::ShowItemResult(const QString& caption, int result) {
+    const char* outcome = result == kCommandNoResult ? kItemDone : (result ? kItemOk : kItemNg);
+    StatusBar->showMessage(caption + U(outcome));
+}
+
+void TRXProgAppForm::RunBootCommand(CommandMenuItem item, const QString& caption) {
     if (item == nullptr) return;
-    RunOnController(TFlashWrRXCont::Work::Command, [this, item](TFlashWrRXCont& cont) {
+    RunOnController(TFlashWrRXCont::Work::Command, [this, item, &caption](TFlashWrRXCont& cont) {
         BootCommandMenu menu(
             cont.boot, log, Option, cont.codes,
             [&cont](int32_t portNo, int32_t bitRate) { return cont.OpenLine(portNo, bitRate); });
         try {
-            item(menu);
+            // Most results are debug lines: the status bar shows that the
+            // item ran and how it ended.
+            ShowItemResult(caption, item(menu));
         } catch (const std::exception& error) {
+            StatusBar->showMessage(caption + U(kItemNg));
             // The line went away: the handler has written its NG line.
             ShowFormMessage({QMessageBox::Critical, U(kErrorCaption),
                              QString::fromLocal8Bit(error.what()), QMessageBox::Ok});
@@ -468,13 +508,16 @@ void TRXProgAppForm::RunBootCommand(CommandMenuItem item) {
     });
 }
 
-void TRXProgAppForm::RunMaintenance(const std::function<void(RwMaintenanceMenu& menu)>& item) {
-    RunOnController(TFlashWrRXCont::Work::Command, [this, &item](TFlashWrRXCont& cont) {
+void TRXProgAppForm::RunMaintenance(QAction* action,
+                                    const std::function<int(RwMaintenanceMenu& menu)>& item) {
+    const QString caption = action->text();
+    RunOnController(TFlashWrRXCont::Work::Command, [this, &item, &caption](TFlashWrRXCont& cont) {
         RwMaintenance maintenance(cont.rw, log);
         RwMaintenanceMenu menu(cont.rw, maintenance, log);
         try {
-            item(menu);
+            ShowItemResult(caption, item(menu));
         } catch (const std::exception& error) {
+            StatusBar->showMessage(caption + U(kItemNg));
             ShowFormMessage({QMessageBox::Critical, U(kErrorCaption),
                              QString::fromLocal8Bit(error.what()), QMessageBox::Ok});
         }
@@ -482,26 +525,28 @@ void TRXProgAppForm::RunMaintenance(const std::function<void(RwMaintenanceMenu& 
 }
 
 void TRXProgAppForm::Rom1Click() {
-    RunMaintenance([](RwMaintenanceMenu& menu) { menu.Rom1Click(); });
+    RunMaintenance(Rom1, [](RwMaintenanceMenu& menu) { return menu.Rom1Click(); });
 }
 
 void TRXProgAppForm::Boot1Click() {
-    RunMaintenance([](RwMaintenanceMenu& menu) { menu.Boot1Click(); });
+    RunMaintenance(Boot1, [](RwMaintenanceMenu& menu) { return menu.Boot1Click(); });
 }
 
 void TRXProgAppForm::MnInitClick() {
-    RunMaintenance([](RwMaintenanceMenu& menu) { menu.MnInitClick(); });
+    RunMaintenance(MnInit, [](RwMaintenanceMenu& menu) { return menu.MnInitClick(); });
 }
 
 void TRXProgAppForm::MngetInitDataClick() {
-    RunMaintenance([](RwMaintenanceMenu& menu) { menu.MngetInitDataClick(); });
+    RunMaintenance(MngetInitData,
+                   [](RwMaintenanceMenu& menu) { return menu.MngetInitDataClick(); });
 }
 
 void TRXProgAppForm::mnSetFactInitClick() {
-    RunMaintenance(
-        [this](RwMaintenanceMenu& menu) { menu.mnSetFactInitClick(Settings.fInitScanMode != 0); });
+    RunMaintenance(mnSetFactInit, [this](RwMaintenanceMenu& menu) {
+        return menu.mnSetFactInitClick(Settings.fInitScanMode != 0);
+    });
 }
 
 void TRXProgAppForm::MnGetPowerClick() {
-    RunMaintenance([](RwMaintenanceMenu& menu) { menu.MnGetPowerClick(); });
+    RunMaintenance(MnGetPower, [](RwMaintenanceMenu& menu) { return menu.MnGetPowerClick(); });
 }

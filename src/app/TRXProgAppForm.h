@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "app/CommandMenu.h"
 #include "app/FormMessage.h"
+#include "app/TCGauge.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
@@ -14,7 +16,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QStatusBar;
 class QToolBar;
 class LogMemoEdit;
@@ -83,8 +84,9 @@ class TRXProgAppForm : public QMainWindow {
     // engineer (nvq-hx08 --service).
     void ShowServiceMenus();
     // One item of "コマンド": its handler on the controller's boot protocol,
-    // writing to the window's log.
-    void RunBootCommand(CommandMenuItem item);
+    // writing to the window's log; the status bar shows the caption and how
+    // it ended.
+    void RunBootCommand(CommandMenuItem item, const QString& caption);
     // Files dropped on the window: the first one replaces the firmware image.
     void WMDropFiles(const QStringList& paths);
 
@@ -94,6 +96,10 @@ class TRXProgAppForm : public QMainWindow {
     // stays on top is shown (the search's waiting box, the result dialog),
     // the box opens above it.
     void ShowFormMessage(const FormMessage& message);
+    // The box ShowFormMessage shows: its one button in Japanese, wide enough
+    // for its caption.
+    static std::unique_ptr<QMessageBox> MakeFormMessageBox(const FormMessage& message,
+                                                           QWidget* owner);
     // The dialog that stays on top while the search or the update runs, or
     // null.
     void setTopDialog(QWidget* dialog) { topDialog_ = dialog; }
@@ -126,7 +132,7 @@ class TRXProgAppForm : public QMainWindow {
     QLabel* STAddr = nullptr;
     QAction* STAddrItem = nullptr;  // STAddr's place in the tool bar (its visibility)
     QLabel* STTitle = nullptr;
-    QProgressBar* CGauge1 = nullptr;
+    TCGauge* CGauge1 = nullptr;
     LogMemoEdit* SPTMemo = nullptr;
     QStatusBar* StatusBar = nullptr;
 
@@ -171,7 +177,10 @@ class TRXProgAppForm : public QMainWindow {
     void LoadEmbeddedImage();
 
     // Runs one item of the maintenance menu on the controller's R/W commands.
-    void RunMaintenance(const std::function<void(RwMaintenanceMenu& menu)>& item);
+    void RunMaintenance(QAction* action, const std::function<int(RwMaintenanceMenu& menu)>& item);
+    // A service item's result in the status bar: its caption with " : OK",
+    // " : NG", or " : 終了" for an item without a result.
+    void ShowItemResult(const QString& caption, int result);
 
     StartupDetectionHook startupDetection_;
     UpdateRunHook updateRun_;

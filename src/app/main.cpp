@@ -4,16 +4,47 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QList>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/MainWindowView.h"
+#include "app/QtTranslations.h"
 #include "app/TRXProgAppForm.h"
 #include "dialogs/TAboutBox.h"
+#include "platform/ComMap.h"
 #include "resources/Resources.h"
+
+namespace {
+
+// The status of a program that could not start (see the manual page).
+constexpr int kCannotStart = 1;
+
+// While the application object connects to the window system, Qt's own
+// warnings are held back: without a display Qt ends the program from inside
+// the constructor (a fatal message, then abort) after lines about plug-ins
+// that tell a technician nothing. The fatal message is replaced by one line
+// that says what is missing and what to use instead.
+QtMessageHandler gPreviousHandler = nullptr;
+QList<QPair<QtMsgType, QString>>* gHeldBack = nullptr;
+
+void HoldBackWhileConnecting(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs(
+            "nvq-hx08: no display: the window needs an X11 or Wayland session (DISPLAY or "
+            "WAYLAND_DISPLAY); without a display use the headless front end nvq-hx08-update\n",
+            stderr);
+        std::fflush(stderr);
+        std::_Exit(kCannotStart);
+    }
+    if (gHeldBack != nullptr) gHeldBack->append({type, message});
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The command line is read before the window system is reached, so that
@@ -51,8 +82,25 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    QList<QPair<QtMsgType, QString>> heldBack;
+    gHeldBack = &heldBack;
+    gPreviousHandler = qInstallMessageHandler(HoldBackWhileConnecting);
     QApplication app(argc, argv);
+    qInstallMessageHandler(gPreviousHandler);
+    gHeldBack = nullptr;
+    for (const auto& [type, message] : heldBack) {
+        if (gPreviousHandler != nullptr) gPreviousHandler(type, QMessageLogContext(), message);
+    }
     QApplication::setApplicationName(QStringLiteral("nvq-hx08"));
+    LoadQtTranslations(app);
+    // An NVQ_PORTS entry that cannot be read would leave its port out of the
+    // port dialog without a word.
+    const QString portsError = ComMap::NvqPortsError(qEnvironmentVariable("NVQ_PORTS"));
+    if (!portsError.isEmpty()) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              QStringLiteral("NVQ_PORTS: ") + portsError);
+        return kCannotStart;
+    }
     QApplication::setApplicationVersion(GetProductVersion());
     // The desktop entry nvq-hx08.desktop names the icon; the installed theme
     // icon is taken when there is one, else the program's own picture.

@@ -264,8 +264,12 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     bool anySetting = set("init") || set("init-scan-mode");
     for (const SettingOption& setting : kSettingOptions) anySetting |= set(setting.name);
     if (options.mode == Mode::ListPorts) {
+        // The list as JSON goes to standard output only.
+        if (!options.jsonPath.isEmpty() && options.jsonPath != QLatin1String("-"))
+            return fail(
+                QStringLiteral("--list-ports writes its JSON to standard output: --json -"));
         if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
-            !options.image.isEmpty() || !options.jsonPath.isEmpty() || anySetting || gangOption)
+            !options.image.isEmpty() || anySetting || gangOption)
             return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
         return options;
     }

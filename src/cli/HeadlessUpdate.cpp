@@ -308,6 +308,12 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
         advice = QStringLiteral(
             "the boot program refused the ID codes (NVQ_ID_CODE1, "
             "NVQ_ID_CODE2): switch the R/W off and on, then update it again");
+    } else if (stage == UpdateRun::kStageVerify) {
+        advice = QStringLiteral(
+                     "the whole image was written but the flash's CRC differs from the "
+                     "image's: switch the R/W off and on, then update it again (a normal "
+                     "run finds it); only if it is no longer found, use --rewrite: %1")
+                     .arg(RewriteCommand());
     } else if (run.currentStep() == QLatin1String("ROM Version")) {
         advice = QStringLiteral(
                      "the flash was written and verified, but the new firmware did not "

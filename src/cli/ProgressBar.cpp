@@ -1,13 +1,67 @@
 #include "cli/ProgressBar.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QList>
+#include <algorithm>
 
 namespace {
 constexpr int kBarWidth = 30;
-constexpr int kLineStep = 10;  // percent between two progress lines
+constexpr int kMinBarWidth = 5;  // narrower than this, the bar is left out
+constexpr int kLineStep = 10;    // percent between two progress lines
+
+// East Asian wide and full-width characters take two terminal columns.
+bool IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// The terminal's width, 0 when it is not known.
+int TerminalColumns(std::FILE* out) {
+    winsize size{};
+    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return qEnvironmentVariableIntValue("COLUMNS");
+}
 }  // namespace
+
+int ProgressBar::ColumnsOf(const QString& text) {
+    int columns = 0;
+    for (const char32_t c : text.toUcs4()) columns += IsWide(c) ? 2 : 1;
+    return columns;
+}
+
+QString ProgressBar::BarText(const QString& step, int percent, int secondsLeft, int columns) {
+    const QString percentText = QStringLiteral(" %1%").arg(percent, 3);
+    const QString estimate = secondsLeft >= 0 && percent > 0 && percent < 100
+                                 ? QStringLiteral("  %1 s left").arg(secondsLeft)
+                                 : QString();
+    const auto bar = [&](int width) {
+        const int filled = percent * width / 100;
+        return QStringLiteral(" [") + QString(filled, QLatin1Char('#')) +
+               QString(width - filled, QLatin1Char('-')) + QLatin1Char(']');
+    };
+    // The last column stays free: a line that fills it leaves the cursor
+    // waiting to wrap, and the next redraw starts a new row.
+    const int room = columns > 0 ? columns - 1 : 1 << 20;
+    for (const QString& tail : {estimate, QString()}) {
+        const int fixed = ColumnsOf(step) + ColumnsOf(percentText) + ColumnsOf(tail);
+        const int barWidth = std::min(kBarWidth, room - fixed - 3);
+        if (barWidth >= kMinBarWidth) return step + bar(barWidth) + percentText + tail;
+    }
+    // No room for a bar: the step, cut to what is left, and the percent.
+    QString cut;
+    int used = ColumnsOf(percentText);
+    for (const char32_t c : step.toUcs4()) {
+        used += IsWide(c) ? 2 : 1;
+        if (used > room) break;
+        cut += QString::fromUcs4(&c, 1);
+    }
+    return ColumnsOf(percentText) <= room ? cut + percentText : QString();
+}
 
 ProgressBar::ProgressBar(std::FILE* out, Style style) : out_(out), style_(style) {}
 
@@ -70,12 +124,9 @@ void ProgressBar::PrintLine() {
 
 void ProgressBar::Draw() {
     if (step_.isEmpty()) return;
-    const int filled = percent_ * kBarWidth / 100;
-    QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('-'));
-    QString line = QStringLiteral("\r\033[K%1 [%2] %3%").arg(step_, bar).arg(percent_, 3);
-    const int left = SecondsLeft(StepElapsedMs(), percent_);
-    if (left >= 0 && percent_ > 0 && percent_ < 100)
-        line += QStringLiteral("  %1 s left").arg(left);
+    const QString line =
+        QStringLiteral("\r\033[K") +
+        BarText(step_, percent_, SecondsLeft(StepElapsedMs(), percent_), TerminalColumns(out_));
     const QByteArray utf8 = line.toUtf8();
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), out_);
     std::fflush(out_);

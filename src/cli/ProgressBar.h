@@ -33,6 +33,13 @@ class ProgressBar {
     static int SecondsLeft(qint64 elapsedMs, int percent);
     // "write: 40 % (12 s left)", or without the estimate when there is none.
     static QString LineText(const QString& pass, int percent, int secondsLeft);
+    // The bar's line ("ライト [#####-----]  40%  12 s left") in fewer than
+    // columns terminal columns, so that it never wraps: the bar narrows,
+    // then the estimate goes, then the bar, then the step is cut. Wide
+    // (Japanese) characters take two columns. columns <= 0: no limit.
+    static QString BarText(const QString& step, int percent, int secondsLeft, int columns);
+    // Terminal columns a text takes.
+    static int ColumnsOf(const QString& text);
 
   private:
     void Draw();

@@ -1,5 +1,7 @@
 // nvq-hx08-update: the firmware update without a window, for scripts and
 // production lines.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -21,6 +23,14 @@ int main(int argc, char** argv) {
                      error.toUtf8().constData());
         return kExitUsage;
     }
+    // An NVQ_PORTS entry that cannot be read would leave its port out of the
+    // map without a word.
+    const QString portsError = ComMap::NvqPortsError(qEnvironmentVariable("NVQ_PORTS"));
+    if (!portsError.isEmpty() && options->mode != CliOptions::Mode::Help &&
+        options->mode != CliOptions::Mode::Version) {
+        std::fprintf(stderr, "nvq-hx08-update: NVQ_PORTS: %s\n", portsError.toUtf8().constData());
+        return kExitUsage;
+    }
     switch (options->mode) {
         case CliOptions::Mode::Help:
             std::fputs(CliOptions::HelpText().toUtf8().constData(), stdout);
@@ -28,10 +38,19 @@ int main(int argc, char** argv) {
         case CliOptions::Mode::Version:
             std::printf("%s\n", CliOptions::VersionText().toUtf8().constData());
             return kExitOk;
-        case CliOptions::Mode::ListPorts:
-            for (const QString& line : PortListLines(ComMap::FromSystem()))
+        case CliOptions::Mode::ListPorts: {
+            const ComMap map = ComMap::FromSystem();
+            if (options->jsonPath == QLatin1String("-")) {
+                std::fputs(PortListJson(map).constData(), stdout);
+                return kExitOk;
+            }
+            // A header for a person; a script reading a pipe gets the lines alone.
+            if (isatty(fileno(stdout)) != 0)
+                std::printf("%s\n", PortListHeader().toUtf8().constData());
+            for (const QString& line : PortListLines(map))
                 std::printf("%s\n", line.toUtf8().constData());
             return kExitOk;
+        }
         default:
             // Several R/Ws: one worker process per port, this program again.
             if (options->gang()) return RunGang(*options, stdout, stderr);

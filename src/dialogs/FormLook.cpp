@@ -1,9 +1,12 @@
 #include "dialogs/FormLook.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -16,6 +19,27 @@ QFont GothicOf(const QStringList& families, int pixelSize) {
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
+
+// Undoes a minimise that the window manager carried out. The restore is
+// queued: the window system reports the new state from inside its own
+// handling of the request.
+class NoMinimize : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* form = qobject_cast<QWidget*>(watched);
+        if (form != nullptr && event->type() == QEvent::WindowStateChange &&
+            (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) != 0) {
+            QPointer<QWidget> guarded(form);
+            QTimer::singleShot(0, form, [guarded] {
+                if (guarded != nullptr && guarded->isVisible()) BringToFront(guarded);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -34,7 +58,19 @@ QFont FixedGothic(int pixelSize) {
     return font;
 }
 
-void SetFixedClientSize(QWidget* form, int width, int height) { form->setFixedSize(width, height); }
+void SetFixedClientSize(QWidget* form, int width, int height) {
+    form->setFixedSize(width, height);
+    form->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    form->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    form->installEventFilter(new NoMinimize(form));
+}
+
+void BringToFront(QWidget* form) {
+    form->setWindowState(form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
 
 void SetTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();

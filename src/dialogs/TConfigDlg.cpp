@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "core/CpuInfo.h"
 #include "dialogs/FormLook.h"
@@ -20,15 +21,18 @@ constexpr int kClientHeight = 249;
 constexpr int kFormFontPx = 12;
 constexpr int kSecondTab = 1;
 
-// Rows of the first tab: label column, control column, row pitch.
+// Rows of the first tab: the first label column, row pitch, gaps.
 constexpr int kLeftLabelX = 16;
-constexpr int kLeftControlX = 120;
-constexpr int kRightLabelX = 256;
-constexpr int kRightControlX = 376;
 constexpr int kFirstRowY = 14;
 constexpr int kRowPitch = 30;
 constexpr int kControlHeight = 21;
-constexpr int kLabelDrop = 4;  // a label's text sits level with its control's
+constexpr int kLabelDrop = 4;   // a label's text sits level with its control's
+constexpr int kLabelGap = 6;    // between a label and its control
+constexpr int kColumnGap = 12;  // between the left column and the right one
+constexpr int kLeftControlWidth = 90;
+// "通信スピード" and "リセット後の待ち時間" keep 32-bit values: the edits are
+// as wide as the longest of them.
+const QString kLongestInt32Text = QStringLiteral("-2147483648");
 
 int RowY(int row) { return kFirstRowY + row * kRowPitch; }
 
@@ -116,50 +120,52 @@ TConfigDlg::TConfigDlg(QWidget* owner) : QDialog(owner) {
 
 void TConfigDlg::BuildCpuPage() {
     QWidget* page = TabSheet1;
-    const int comboWidth = 100;
-    const int editWidth = 100;
-    const int rightEditWidth = 64;
 
     Label1 =
         LabelAt(page, QStringLiteral("Label1"), QStringLiteral("マイコン"), kLeftLabelX, RowY(0));
-    CBSelCPU = ComboAt(page, QStringLiteral("CBSelCPU"),
-                       {QStringLiteral("RX630"), QStringLiteral("RX63T"), QStringLiteral("RX231")},
-                       {kLeftControlX, RowY(0), comboWidth, kControlHeight});
-
     Label2 =
         LabelAt(page, QStringLiteral("Label2"), QStringLiteral("ROMサイズ"), kLeftLabelX, RowY(1));
-    CBRomSize = ComboAt(page, QStringLiteral("CBRomSize"), RomSizeList(),
-                        {kLeftControlX, RowY(1), comboWidth, kControlHeight});
-
     Label3 =
         LabelAt(page, QStringLiteral("Label3"), QStringLiteral("入力周波数"), kLeftLabelX, RowY(2));
-    EdFreq =
-        EditAt(page, QStringLiteral("EdFreq"), {kLeftControlX, RowY(2), editWidth, kControlHeight});
+    Label5 =
+        LabelAt(page, QStringLiteral("Label5"), QStringLiteral("逓倍比１"), kLeftLabelX, RowY(3));
+    Label6 =
+        LabelAt(page, QStringLiteral("Label6"), QStringLiteral("逓倍比２"), kLeftLabelX, RowY(4));
+    int leftLabels = 0;
+    for (const QLabel* label : {Label1, Label2, Label3, Label5, Label6})
+        leftLabels = std::max(leftLabels, label->width());
+    const int leftControlX = kLeftLabelX + leftLabels + kLabelGap;
+
+    CBSelCPU = ComboAt(page, QStringLiteral("CBSelCPU"),
+                       {QStringLiteral("RX630"), QStringLiteral("RX63T"), QStringLiteral("RX231")},
+                       {leftControlX, RowY(0), kLeftControlWidth, kControlHeight});
+    CBRomSize = ComboAt(page, QStringLiteral("CBRomSize"), RomSizeList(),
+                        {leftControlX, RowY(1), kLeftControlWidth, kControlHeight});
+    EdFreq = EditAt(page, QStringLiteral("EdFreq"),
+                    {leftControlX, RowY(2), kLeftControlWidth, kControlHeight});
     // Two decimals, rounded: a frequency typed with two decimals comes back
     // as typed after its trip through single precision.
     EdFreq->SetRoundMode(rmRound);
     EdFreq->SetFigure(2);
     EdFreq->SetFixed(true);
     Label4 = LabelAt(page, QStringLiteral("Label4"), QStringLiteral("MHz"),
-                     kLeftControlX + editWidth + 6, RowY(2));
-
-    Label5 =
-        LabelAt(page, QStringLiteral("Label5"), QStringLiteral("逓倍比１"), kLeftLabelX, RowY(3));
+                     leftControlX + kLeftControlWidth + kLabelGap, RowY(2));
     EdTeibai1 = EditAt(page, QStringLiteral("EdTeibai1"),
-                       {kLeftControlX, RowY(3), editWidth, kControlHeight});
-    Label6 =
-        LabelAt(page, QStringLiteral("Label6"), QStringLiteral("逓倍比２"), kLeftLabelX, RowY(4));
+                       {leftControlX, RowY(3), kLeftControlWidth, kControlHeight});
     EdTeibai2 = EditAt(page, QStringLiteral("EdTeibai2"),
-                       {kLeftControlX, RowY(4), editWidth, kControlHeight});
+                       {leftControlX, RowY(4), kLeftControlWidth, kControlHeight});
 
-    Label7 = LabelAt(page, QStringLiteral("Label7"), QStringLiteral("通信スピード"), kRightLabelX,
+    const int rightLabelX = Label4->geometry().right() + kColumnGap;
+    Label7 = LabelAt(page, QStringLiteral("Label7"), QStringLiteral("通信スピード"), rightLabelX,
                      RowY(0));
-    EdSpeed = EditAt(page, QStringLiteral("EdSpeed"),
-                     {kRightControlX, RowY(0), rightEditWidth, kControlHeight});
     Label8 = LabelAt(page, QStringLiteral("Label8"), QStringLiteral("リセット後の待ち時間"),
-                     kRightLabelX, RowY(1));
-    EdResTime = EditAt(page, QStringLiteral("EdResTime"),
-                       {kRightControlX, RowY(1), rightEditWidth, kControlHeight});
+                     rightLabelX, RowY(1));
+    const int rightControlX = rightLabelX + std::max(Label7->width(), Label8->width()) + kLabelGap;
+    EdSpeed = EditAt(page, QStringLiteral("EdSpeed"), {rightControlX, RowY(0), 0, kControlHeight});
+    EdResTime =
+        EditAt(page, QStringLiteral("EdResTime"), {rightControlX, RowY(1), 0, kControlHeight});
+    for (TUpdownNumberEdit* edit : {EdSpeed, EdResTime})
+        edit->resize(edit->WidthForText(kLongestInt32Text), kControlHeight);
 }
 
 void TConfigDlg::BuildProgramPage() {

@@ -15,6 +15,7 @@ constexpr int kClientHeight = 190;
 constexpr int kFormFontPx = 12;
 constexpr int kResultFontPx = 96;  // 72 points on a 96 dpi screen
 constexpr int kStepFontPx = 16;
+constexpr int kFailStepFontPx = 14;
 const QColor kMaroon(0x80, 0x00, 0x00);
 
 }  // namespace
@@ -43,6 +44,14 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* owner) : QDialog(owner) {
     SetTextColor(Label2, kMaroon);
     Label2->adjustSize();
 
+    STFailStep = new QLabel(this);
+    STFailStep->setObjectName(QStringLiteral("STFailStep"));
+    STFailStep->setGeometry(8, 137, 297, 17);
+    STFailStep->setAlignment(Qt::AlignCenter);
+    STFailStep->setFont(ProportionalGothic(kFailStepFontPx));
+    SetTextColor(STFailStep, kMaroon);
+    STFailStep->hide();
+
     OKBtn = new QPushButton(QStringLiteral("確認"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(119, 156, 75, 25);
@@ -62,6 +71,11 @@ void TConfirm1Dlg::SetLabel1Size(int points) {
 }
 
 void TConfirm1Dlg::SetLabel1Color(const QColor& color) { SetTextColor(Label1, color); }
+
+void TConfirm1Dlg::SetFailedStep(const QString& text) {
+    STFailStep->setText(text);
+    STFailStep->setVisible(!text.isEmpty());
+}
 
 void TConfirm1Dlg::WaitForConfirm() {
     if (ConfirmWaiting == 0 || !isVisible() || !isEnabled()) return;

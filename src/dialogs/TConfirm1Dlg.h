@@ -18,6 +18,8 @@ class TConfirm1Dlg : public QDialog {
     void SetLabel1Size(int points);
     // Label1's colour: blue for "OK", red for "NG".
     void SetLabel1Color(const QColor& color);
+    // STFailStep under "NG": the step at which the run failed; empty hides it.
+    void SetFailedStep(const QString& text);
 
     // Lets the event loop run until "確認" is pressed or a close is requested
     // (ConfirmWaiting becomes 0). Returns at once when the dialog is hidden or
@@ -31,6 +33,7 @@ class TConfirm1Dlg : public QDialog {
 
     QLabel* Label1;
     QLabel* Label2;
+    QLabel* STFailStep;  // hidden until a failed run names its step
     QPushButton* OKBtn;
 
     // 1 while shown and not yet confirmed; 0 after "確認" or a close request.

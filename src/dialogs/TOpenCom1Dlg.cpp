@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -35,6 +36,10 @@ QPushButton* ButtonAt(QWidget* parent, const QString& name, const QString& capti
 const QString TOpenCom1Dlg::kCaption = QStringLiteral("シリアルポートのオープン");
 const QString TOpenCom1Dlg::kCaptionReWrite =
     QStringLiteral("シリアルポートのオープン［再書込みモード］");
+const QString TOpenCom1Dlg::kNoPort = QStringLiteral("COMポートがありません");
+const QString TOpenCom1Dlg::kNoPortMessage = QStringLiteral(
+    "COMポートが見つかりません。\n\nR/Wをつないだシリアルポート（USBシリアル変換器など）を"
+    "接続してください。接続すると一覧に表示されます。");
 
 TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAboutBox, QWidget* owner)
     : QDialog(owner),
@@ -107,7 +112,7 @@ TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAbout
 
     OKBtn = ButtonAt(Panel1, QStringLiteral("OKBtn"), QStringLiteral("Open"), {80, 8, 75, 25});
     OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TOpenCom1Dlg::OKBtnClick);
     CancelBtn = ButtonAt(Panel1, QStringLiteral("CancelBtn"), QStringLiteral("キャンセル"),
                          {210, 8, 75, 25});
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -138,8 +143,25 @@ void TOpenCom1Dlg::DeviceChanged() { RefreshPortList(); }
 
 void TOpenCom1Dlg::LBComPortClick() {
     const QListWidgetItem* selected = LBComPort->currentItem();
-    STComPort->setText(selected != nullptr && selected->isSelected() ? selected->text()
-                                                                     : QString());
+    if (LBComPort->count() == 0) {
+        STComPort->setText(kNoPort);
+    } else {
+        STComPort->setText(selected != nullptr && selected->isSelected() ? selected->text()
+                                                                         : QString());
+    }
+    SetTextColor(STComPort,
+                 LBComPort->count() == 0 ? Qt::red : palette().color(QPalette::WindowText));
+}
+
+void TOpenCom1Dlg::OKBtnClick() {
+    // Without a port there is nothing to search or open: the dialog stays,
+    // and the list fills as soon as an adapter is plugged in.
+    if (LBComPort->count() == 0) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), kNoPortMessage, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    accept();
 }
 
 void TOpenCom1Dlg::FormDblClick(Qt::KeyboardModifiers modifiers) {

@@ -23,6 +23,9 @@ class TOpenCom1Dlg : public QDialog {
     // The captions the dialog switches between.
     static const QString kCaption;
     static const QString kCaptionReWrite;
+    // STComPort when the PC has no serial port, and the box "Open" shows then.
+    static const QString kNoPort;
+    static const QString kNoPortMessage;
 
     // reWriteMode is the controller's ReWriteMode and must outlive the
     // dialog; showAboutBox shows the program's one about box modally.
@@ -38,6 +41,8 @@ class TOpenCom1Dlg : public QDialog {
     // Handlers of the form.
     void FormShow();
     void LBComPortClick();
+    // "Open": closes with the OK result, unless there is no port to open.
+    void OKBtnClick();
     // A double click on the list or on the free area of the dialog.
     void FormDblClick(Qt::KeyboardModifiers modifiers);
     void Button1Click();

@@ -13,6 +13,8 @@ namespace {
 constexpr int kTextGap = 2;
 // A horizontal button is this much wider than a vertical one.
 constexpr int kHorizontalExtra = 10;
+// QLineEdit's own room between its frame and its text.
+constexpr int kLineEditMargin = 2;
 
 }  // namespace
 
@@ -49,6 +51,17 @@ void TUpdownNumberEdit::UpdateLayout() {
     FUpdown->setGeometry(width() - frame - buttonWidth, frame, buttonWidth, height() - 2 * frame);
     FUpdown->setVisible(FVisibleUpdown);
     setTextMargins(0, 0, FVisibleUpdown ? buttonWidth + kTextGap : 0, 0);
+}
+
+int TUpdownNumberEdit::WidthForText(const QString& text) const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    const QMargins margins = textMargins();
+    // QLineEdit keeps kLineEditMargin pixels inside its frame on either side
+    // of the text, and the caret after the last character takes one more.
+    return 2 * frame + 2 * kLineEditMargin + margins.left() + margins.right() +
+           fontMetrics().horizontalAdvance(text) + 1;
 }
 
 void TUpdownNumberEdit::resizeEvent(QResizeEvent* event) {

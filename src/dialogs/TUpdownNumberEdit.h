@@ -30,6 +30,9 @@ class TUpdownNumberEdit : public TNumberEdit {
     bool VisibleUpdown() const { return FVisibleUpdown; }
     void SetVisibleUpdown(bool visible);
     TInnerUpdown* Updown() const { return FUpdown; }
+    // The width at which text shows whole beside the button, in the edit's
+    // current font and style.
+    int WidthForText(const QString& text) const;
 
     // A click on the button: the edit takes the focus; unless it is
     // read-only, Value ± the button's Increment, stopped at the bounds with

@@ -28,6 +28,14 @@ QString ByIdLinkOf(const QString& devicePath) {
     return {};
 }
 
+// One entry of NVQ_PORTS: COM<n>=<device path>.
+const QRegularExpression& NvqPortsEntry() {
+    static const QRegularExpression entry(
+        QStringLiteral("^\\s*COM(\\d{1,3})\\s*=\\s*(\\S.*?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return entry;
+}
+
 // Entries added by Register, in the order they were added.
 QList<ComMapEntry>& Registered() {
     static QList<ComMapEntry> entries;
@@ -35,6 +43,30 @@ QList<ComMapEntry>& Registered() {
 }
 
 }  // namespace
+
+QString ComMap::NvqPortsError(const QString& nvqPorts) {
+    for (const QString& item : nvqPorts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (item.trimmed().isEmpty()) continue;
+        const auto match = NvqPortsEntry().match(item);
+        const QString shown = item.trimmed();
+        if (!match.hasMatch()) {
+            return QStringLiteral(
+                       "\"%1\" is no COM<n>=<device> entry (entries are separated "
+                       "by ';', as in COM7=/dev/pts/3;COM8=/tmp/vcom0)")
+                .arg(shown);
+        }
+        // "COM7=/dev/a,COM8=/dev/b": a second entry run into the first.
+        if (match.captured(2).contains(QLatin1Char('=')))
+            return QStringLiteral("\"%1\" holds more than one entry: separate them with ';'")
+                .arg(shown);
+        const int number = match.captured(1).toInt();
+        if (number < 1 || number > kLastNumber)
+            return QStringLiteral("\"%1\": COM numbers run from 1 to %2")
+                .arg(shown)
+                .arg(kLastNumber);
+    }
+    return QString();
+}
 
 QString ComMapEntry::name() const { return QStringLiteral("COM") + QString::number(number); }
 
@@ -73,11 +105,8 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
     }
 
     // Entries of NVQ_PORTS replace whatever held their number or their device.
-    static const QRegularExpression kEntry(
-        QStringLiteral("^\\s*COM(\\d{1,3})\\s*=\\s*(\\S.*?)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
     for (const QString& item : nvqPorts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const auto match = kEntry.match(item);
+        const auto match = NvqPortsEntry().match(item);
         if (!match.hasMatch()) continue;
         const int number = match.captured(1).toInt();
         if (number < 1 || number > kLastNumber) continue;

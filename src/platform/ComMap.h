@@ -47,6 +47,12 @@ class ComMap {
     // Forgets every registered entry (tests).
     static void ForgetRegistered();
 
+    // Why an NVQ_PORTS text cannot be read whole (an entry that is no
+    // COM<n>=<device>, a number outside 1..255), naming the entry; empty
+    // when every entry reads. Build skips such entries; the programs refuse
+    // to start with them.
+    static QString NvqPortsError(const QString& nvqPorts);
+
     // The fixed number of a device name such as ttyUSB2, 0 when it has none.
     static int FixedNumberOf(const QString& deviceName);
 

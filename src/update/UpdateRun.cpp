@@ -36,10 +36,13 @@ QStringList UpdateRun::AdviceFor(int32_t stage) {
         // program again.
         case kStageErase:
         case kStageWrite:
-        case kStageVerify:
             return {kPowerCycle, QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入"
                                                 "れてもう一度書き込みを行ってください。")};
+        // A failed verify follows a write of the whole image: the firmware
+        // starts and a normal run finds the R/W (the re-write dialog's own
+        // text says not to tick the box).
         case kStageIdCheck:
+        case kStageVerify:
             return {kPowerCycle,
                     QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
         default:
@@ -112,7 +115,7 @@ uint32_t UpdateRun::ResetWaitMs() const {
     return settings_.ResWaitTime > 0 ? static_cast<uint32_t>(settings_.ResWaitTime) : 0u;
 }
 
-bool UpdateRun::NeedsRewrite(int32_t stage) { return stage >= kStageErase; }
+bool UpdateRun::NeedsRewrite(int32_t stage) { return stage == kStageErase || stage == kStageWrite; }
 
 void UpdateRun::StopIfRequested() const {
     if (cont_.link.StopRequested()) throw LineStopped();

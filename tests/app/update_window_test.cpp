@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -166,6 +167,7 @@ TEST_F(UpdateWindowTest, F9WhileAFailedRunShowsItsResultStartsNoSecondRun) {
     sim->addFault("boot:9F:wrong-crc");
 
     int verdicts = 0;
+    QString failedStep;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -173,6 +175,7 @@ TEST_F(UpdateWindowTest, F9WhileAFailedRunShowsItsResultStartsNoSecondRun) {
             auto* dialog = qobject_cast<TConfirm1Dlg*>(w);
             if (dialog == nullptr || !dialog->isVisible() || !dialog->OKBtn->isEnabled()) continue;
             ++verdicts;
+            if (dialog->STFailStep->isVisible()) failedStep = dialog->STFailStep->text();
             // The window is enabled again after a failure: "書込" is there.
             EXPECT_TRUE(form->isEnabled());
             form->MnProgram->trigger();
@@ -186,6 +189,14 @@ TEST_F(UpdateWindowTest, F9WhileAFailedRunShowsItsResultStartsNoSecondRun) {
     EXPECT_EQ(verdicts, 1);
     EXPECT_EQ(Memo().count("アップデートに失敗しました。"), 1);
     EXPECT_EQ(form->FailStage, 4);
+    // The whole image went in: restart and write again, without re-write
+    // mode, as the re-write dialog's own text says; the verdict names the step.
+    EXPECT_TRUE(
+        Memo().endsWith("アップデートに失敗しました。\n\n"
+                        "ソフトを終了し、R/Wの電源を入れ直してください。\n"
+                        "再度ソフトを起動し、もう一度書き込みを行ってください。"))
+        << Memo().toStdString();
+    EXPECT_EQ(failedStep, "ベリファイで失敗しました");
 }
 
 // Finds the R/W through the port dialog, as a user does at start-up.
@@ -212,6 +223,7 @@ TEST_F(UpdateWindowTest, ACloseDuringTheRunIsRefusedAndTheProgressStaysInSight) 
     bool closeTried = false;
     bool closeAccepted = false;
     bool progressCovered = false;
+    QString refusal;
     int gaugeSeen = 0;
     QString verdict;
     QTimer poll;
@@ -228,6 +240,7 @@ TEST_F(UpdateWindowTest, ACloseDuringTheRunIsRefusedAndTheProgressStaysInSight) 
             if (!closeTried && form->CGauge1->value() >= 10) {
                 closeTried = true;
                 closeAccepted = form->close();
+                refusal = form->StatusBar->currentMessage();
             }
         }
         if (dialog->isEnabled() && dialog->OKBtn->isEnabled()) {
@@ -241,6 +254,7 @@ TEST_F(UpdateWindowTest, ACloseDuringTheRunIsRefusedAndTheProgressStaysInSight) 
 
     ASSERT_TRUE(closeTried);
     EXPECT_FALSE(closeAccepted);
+    EXPECT_EQ(refusal, "書き込み中は終了できません。結果が表示されるまでお待ちください");
     EXPECT_EQ(verdict, "OK") << Memo().toStdString();
     EXPECT_TRUE(form->isVisible());
     ASSERT_NE(form->FlashWrRXCont, nullptr);
@@ -268,6 +282,12 @@ TEST_F(UpdateWindowTest, AfterAGoodRunInReWriteModeTheUpdateCommandsStayDisabled
     form->TB_Write->trigger();
     poll.stop();
     ASSERT_TRUE(Memo().contains("アップデートが正常に終了しました。")) << Memo().toStdString();
+    // The log says why the update button is now off.
+    EXPECT_TRUE(
+        Memo().contains("アップデートが正常に終了しました。\n\n"
+                        "再書込みモードでのアップデートが終了しました。続けてアップデートす"
+                        "るには、ソフトを再起動してください。"))
+        << Memo().toStdString();
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->TB_Write->isEnabled());
     EXPECT_FALSE(form->MnFarm->menuAction()->isEnabled());
@@ -309,7 +329,11 @@ TEST_F(UpdateWindowTest, TheServiceMenuRunsAnInquiry) {
     form->Boot1->trigger();
     QTest::qWait(static_cast<int>(form->Settings.ResWaitTime));
     item("MnBitRate");
+    // With the debug display off the status bar shows that the item ran.
+    EXPECT_EQ(form->StatusBar->currentMessage(), "ビットレート合わせ込み : OK");
     item("MnSupportDevice");
+    item("MnReadSts");  // a command of the menu that does nothing
+    EXPECT_EQ(form->StatusBar->currentMessage(), "ステータスリード : 終了");
     const QStringList lines = Memo().split('\n');
     EXPECT_TRUE(lines.contains("OK: ビットレート合わせ込み")) << Memo().toStdString();
     EXPECT_TRUE(lines.contains("OK: サポートデバイス問い合わせ "));
@@ -322,8 +346,10 @@ TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
     // The port as the detection leaves it: open at the R/W's bit rate.
     ASSERT_EQ(form->FlashWrRXCont->OpenLine(7, 57600), 1);
     form->Rom1->trigger();
+    EXPECT_EQ(form->StatusBar->currentMessage(), "Romバージョン取得 : OK");
     form->MngetInitData->trigger();
     form->MnGetPower->trigger();
+    EXPECT_EQ(form->StatusBar->currentMessage(), "パワー値の取得 : OK");
     const QStringList lines = Memo().split('\n');
     EXPECT_TRUE(lines.contains("ROM Verision : V01.05.00")) << Memo().toStdString();
     const qsizetype fact = lines.indexOf("EEPROM_FACTALLDATA : OK");

@@ -224,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"COM7"},
                   1,
-                  QStringList{"nvq-hx08-update --rewrite COM7"},
+                  // The image went in whole: a normal run comes first.
+                  QStringList{"the update failed at ベリファイ (stage verify)",
+                              "then update it again (a normal run finds it); only if it is no "
+                              "longer found, use --rewrite: nvq-hx08-update --rewrite COM7"},
                   false,
                   true,
                   "failed"},
@@ -377,6 +380,31 @@ TEST_F(CliTest, HelpVersionAndPortList) {
     EXPECT_EQ(ports.exitCode, 0);
     EXPECT_EQ(ports.outLines, QStringList{QStringLiteral("COM7\t%1\t-\t-\t-\tNVQ_PORTS")
                                               .arg(QString::fromStdString(sim->slavePath()))});
+
+    // The same list as JSON for a script.
+    const CliResult json = Run({"--list-ports", "--json", "-"});
+    EXPECT_EQ(json.exitCode, 0) << json.Describe();
+    const QJsonArray list = QJsonDocument::fromJson(json.out).array();
+    ASSERT_EQ(list.size(), 1) << json.out.toStdString();
+    EXPECT_EQ(list[0]["com"].toString(), "COM7");
+    EXPECT_EQ(list[0]["device"].toString(), QString::fromStdString(sim->slavePath()));
+    EXPECT_TRUE(list[0]["vendorId"].isNull());
+    EXPECT_EQ(Run({"--list-ports", "--json", "ports.json"}).exitCode, 2);
+    EXPECT_FALSE(AnythingFromHost());
+}
+
+// An NVQ_PORTS that cannot be read is a usage error naming the variable and
+// the entry, not a map that silently lacks the port.
+TEST_F(CliTest, UnreadableNvqPortsIsAUsageError) {
+    StartDevice();
+    for (const char* ports : {"garbage", "COM7=/dev/pts/3,COM8=/dev/pts/4", "COM300=/dev/pts/3"}) {
+        extraEnv = {{"NVQ_PORTS", QString::fromLatin1(ports)}};
+        for (const QStringList& arguments : {QStringList{"COM7"}, QStringList{"--list-ports"}}) {
+            const CliResult r = Run(arguments);
+            EXPECT_EQ(r.exitCode, 2) << ports << "\n" << r.Describe();
+            EXPECT_TRUE(r.err.startsWith("nvq-hx08-update: NVQ_PORTS: ")) << r.err.toStdString();
+        }
+    }
     EXPECT_FALSE(AnythingFromHost());
 }
 

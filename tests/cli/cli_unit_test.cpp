@@ -324,6 +324,37 @@ TEST(ProgressBar, ADumbTerminalOrAPipeGetsLines) {
     std::fclose(file);
 }
 
+// On a narrow terminal the bar's line never reaches the last column: a
+// wrapped line would leave a stale row at every redraw.
+TEST(ProgressBar, TheBarFitsTheTerminal) {
+    const QString step = QStringLiteral("ライト");
+    EXPECT_EQ(ProgressBar::ColumnsOf(step), 6);
+    EXPECT_EQ(ProgressBar::BarText(step, 51, 12, 0),
+              "ライト [###############---------------]  51%  12 s left");
+    for (int columns : {80, 60, 40, 30, 20, 12, 8, 3}) {
+        const QString line = ProgressBar::BarText(step, 51, 12, columns);
+        EXPECT_LT(ProgressBar::ColumnsOf(line), columns) << columns << ": " << line.toStdString();
+        // The percentage stays as long as it fits at all.
+        if (columns > 5) {
+            EXPECT_TRUE(line.endsWith(" 51%") || line.contains(" 51%  "))
+                << columns << ": " << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(ProgressBar::BarText(step, 51, 12, 40).contains("["));
+    EXPECT_FALSE(ProgressBar::BarText(step, 51, 12, 12).contains("["));
+}
+
+TEST(ComMap, NvqPortsThatCannotBeReadAreNamed) {
+    EXPECT_EQ(ComMap::NvqPortsError("COM7=/dev/pts/3;COM8=/tmp/vcom0;"), QString());
+    EXPECT_EQ(ComMap::NvqPortsError(""), QString());
+    for (const char* bad : {"garbage", "COM7=/dev/pts/3,COM8=/tmp/vcom0", "COM0=/dev/pts/3",
+                            "COM256=/dev/x", "COM7="}) {
+        const QString error = ComMap::NvqPortsError(QString::fromLatin1(bad));
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    EXPECT_TRUE(ComMap::NvqPortsError("COM7=/dev/pts/3;garbage").contains("\"garbage\""));
+}
+
 TEST(PortList, OneTabSeparatedLinePerPort) {
     ComMapEntry usb;
     usb.number = 33;

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <functional>
 #include <limits>
+#include <string>
 #include <tuple>
 
 #include "core/CpuInfo.h"
@@ -398,4 +400,41 @@ TEST_F(ConfigDialogTest, DebugDisplayTakesEffectAtOnce) {
     ASSERT_TRUE(RunConfigDialog(nullptr, targets));
     controllerLog.AddLog("after", 0);
     EXPECT_EQ(memo.lines, QStringList({"after"}));
+}
+
+QRect CaretRect(const QLineEdit& edit) {
+    return edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+}
+
+// "通信スピード" and "リセット後の待ち時間" show every value they keep whole:
+// a cut-off 11520000 would read as the plausible 520000. A text shows whole
+// when the caret's move from its first to its last character is the text's
+// whole width (no scrolling on the way).
+TEST_F(ConfigDialogTest, SpeedAndResetWaitShowTheirLongestValuesWhole) {
+    TConfigDlg dialog;
+    dialog.PageControl1->setCurrentIndex(0);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (TUpdownNumberEdit* edit : {dialog.EdSpeed, dialog.EdResTime}) {
+        for (long double value : {115200.0L, 11520000.0L, -2147483648.0L}) {
+            SCOPED_TRACE(edit->objectName().toStdString() + " " + std::to_string(double(value)));
+            edit->SetValue(value);
+            const QString text = edit->text();
+            // QLineEdit scrolls its text when it paints.
+            edit->setCursorPosition(0);
+            edit->repaint();
+            const int first = CaretRect(*edit).center().x();
+            edit->setCursorPosition(static_cast<int>(text.size()));
+            edit->repaint();
+            const int last = CaretRect(*edit).center().x();
+            EXPECT_EQ(last - first, edit->fontMetrics().horizontalAdvance(text));
+        }
+        // Inside the page, clear of the labels beside it.
+        EXPECT_TRUE(dialog.TabSheet1->rect().contains(edit->geometry()));
+    }
+    for (QLabel* label : {dialog.Label7, dialog.Label8}) {
+        EXPECT_FALSE(label->geometry().intersects(dialog.EdSpeed->geometry()));
+        EXPECT_FALSE(label->geometry().intersects(dialog.EdResTime->geometry()));
+        EXPECT_FALSE(label->geometry().intersects(dialog.Label4->geometry()));
+    }
 }

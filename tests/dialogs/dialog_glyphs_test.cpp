@@ -106,6 +106,17 @@ const DialogRow kDialogs[] = {
          d->Label1->setText(QStringLiteral("OK"));
          return std::unique_ptr<QWidget>(std::move(d));
      }},
+    {"TConfirm1Dlg NG", "confirm-dialog-ng.png",
+     [] {
+         auto d = std::make_unique<TConfirm1Dlg>();
+         d->Label2->setText(QStringLiteral("アップデートに失敗しました"));
+         d->Label2->adjustSize();
+         d->SetLabel1Size(72);
+         d->SetLabel1Color(Qt::red);
+         d->Label1->setText(QStringLiteral("NG"));
+         d->SetFailedStep(QStringLiteral("ベリファイで失敗しました"));
+         return std::unique_ptr<QWidget>(std::move(d));
+     }},
     {"TGuage1Dlg", "gauge-dialog.png",
      [] {
          auto d = std::make_unique<TGuage1Dlg>();
@@ -130,6 +141,15 @@ const DialogRow kDialogs[] = {
      [] { return std::unique_ptr<QWidget>(std::make_unique<TPortSetDlg>()); }},
     {"TConfigDlg cpu", "config-dialog-cpu.png", [] { return ConfigDialogOn(0); }},
     {"TConfigDlg program", "config-dialog-program.png", [] { return ConfigDialogOn(1); }},
+    {"TOpenCom1Dlg without a port", "port-dialog-no-port.png",
+     [] {
+         // The last row: the ports stay away until the next test's SetUp.
+         qputenv("NVQ_PORTS", "");
+         auto d = std::make_unique<TOpenCom1Dlg>(gReWriteMode, [] {});
+         d->setWindowTitle(TOpenCom1Dlg::kCaption);
+         d->RefreshPortList();
+         return std::unique_ptr<QWidget>(std::move(d));
+     }},
 };
 
 bool IsGothic(const QString& family) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -162,15 +163,35 @@ TEST_F(OpenComDialogTest, DeviceChangeRebuildsTheListAndSelectsEntry0) {
     EXPECT_EQ(dialog.LBComPort->count(), 0);
     EXPECT_EQ(dialog.LBComPort->currentRow(), -1);
     EXPECT_TRUE(dialog.LBComPort->selectedItems().isEmpty());
-    EXPECT_EQ(dialog.STComPort->text(), QString());
+    EXPECT_EQ(dialog.STComPort->text(), TOpenCom1Dlg::kNoPort);
 }
 
-TEST_F(OpenComDialogTest, NoPortOnThePcNoSelection) {
+// With no port the dialog says so, and "Open" explains instead of ending
+// the dialog into a search of nothing; plugging an adapter in fills the list.
+TEST_F(OpenComDialogTest, NoPortOnThePcSaysSoAndOpenWaitsForOne) {
     SetPorts("");
     Show();
     EXPECT_EQ(dialog.LBComPort->count(), 0);
     EXPECT_EQ(dialog.LBComPort->currentRow(), -1);
     EXPECT_TRUE(dialog.LBComPort->selectedItems().isEmpty());
+    EXPECT_EQ(dialog.STComPort->text(), TOpenCom1Dlg::kNoPort);
+
+    QString told;
+    ModalAnswer<QMessageBox> box([&told](QMessageBox* b) {
+        told = b->text();
+        b->accept();
+    });
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(box.answered());
+    EXPECT_EQ(told, TOpenCom1Dlg::kNoPortMessage);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+
+    SetPorts("COM7=/dev/pts/99");
+    emit dialog.Monitor()->devicesChanged();
+    EXPECT_TRUE(dialog.STComPort->text().startsWith("COM7("));
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
 }
 
 TEST_F(OpenComDialogTest, ReWriteModeIsSetOnlyBySettei) {

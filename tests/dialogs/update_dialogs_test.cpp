@@ -11,10 +11,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "dialogs/TConfErrDlg.h"
+#include "dialogs/TConfigDlg.h"
 #include "dialogs/TConfirm1Dlg.h"
 #include "dialogs/TGuage1Dlg.h"
+#include "dialogs/TOpenCom1Dlg.h"
+#include "dialogs/TPortSetDlg.h"
 
 namespace {
 
@@ -165,4 +170,60 @@ TEST(TConfErrDlg, InstructionsAndButtons) {
         QTimer::singleShot(0, row.button, [&] { QTest::mouseClick(row.button, Qt::LeftButton); });
         EXPECT_EQ(dialog.exec(), row.result) << row.name;
     }
+}
+
+namespace {
+
+int32_t gReWrite = 0;
+
+struct FixedDialogRow {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+};
+
+}  // namespace
+
+// Dialogs with a fixed border offer no minimise or maximise, and one that a
+// window manager minimises anyway comes straight back: a result left
+// iconified behind the disabled main window would look like a hang.
+TEST(FixedDialogs, CannotBeMinimisedOrMaximised) {
+    const FixedDialogRow rows[] = {
+        {"TConfirm1Dlg", [] { return std::make_unique<TConfirm1Dlg>(); }},
+        {"TGuage1Dlg", [] { return std::make_unique<TGuage1Dlg>(); }},
+        {"TConfErrDlg", [] { return std::make_unique<TConfErrDlg>(); }},
+        {"TOpenCom1Dlg", [] { return std::make_unique<TOpenCom1Dlg>(gReWrite, [] {}); }},
+        {"TConfigDlg", [] { return std::make_unique<TConfigDlg>(); }},
+        {"TPortSetDlg", [] { return std::make_unique<TPortSetDlg>(); }},
+    };
+    for (const FixedDialogRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<QDialog> dialog = row.make();
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        for (Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
+            dialog->setWindowState(state);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->windowState() == Qt::WindowNoState; },
+                                        kRescueMs));
+            EXPECT_TRUE(dialog->isVisible());
+        }
+    }
+}
+
+// Under "NG" the dialog names the step that failed; nothing shows before.
+TEST(TConfirm1Dlg, NamesTheFailedStepUnderTheVerdict) {
+    TConfirm1Dlg dialog;
+    ShowAsRunning(dialog);
+    EXPECT_FALSE(dialog.STFailStep->isVisible());
+    ShowResult(dialog, false);
+    dialog.SetFailedStep(QStringLiteral("ベリファイで失敗しました"));
+    EXPECT_TRUE(dialog.STFailStep->isVisible());
+    EXPECT_EQ(dialog.STFailStep->text(), "ベリファイで失敗しました");
+    // Between the verdict and "確認", inside the dialog.
+    EXPECT_GE(dialog.STFailStep->y(), dialog.Label1->geometry().bottom());
+    EXPECT_LE(dialog.STFailStep->geometry().bottom(), dialog.OKBtn->y());
+    EXPECT_GE(dialog.STFailStep->width(), dialog.STFailStep->sizeHint().width());
+    dialog.SetFailedStep(QString());
+    EXPECT_FALSE(dialog.STFailStep->isVisible());
 }

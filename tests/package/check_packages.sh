@@ -3,7 +3,8 @@
 # scripts/package, checks what each holds and what the headless front end
 # depends on, unpacks them into a scratch folder and runs the programs from
 # there: nvq-hx08-update --version, a whole update of nvq-sim, the desktop
-# entry through desktop-file-validate, and lintian (errors fail).
+# entry through desktop-file-validate, the AppStream metainfo through
+# appstreamcli, and lintian (errors fail).
 #   NVQ_SKIP_LINTIAN=1  leaves lintian out (a quick local run)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -56,14 +57,38 @@ holds() {  # holds <deb> <path>...: every path is in the package
 icons=()
 for size in 16 24 32 48 64 128 256; do icons+=("usr/share/icons/hicolor/${size}x${size}/apps/nvq-hx08.png"); done
 icons+=(usr/share/icons/hicolor/scalable/apps/nvq-hx08.svg)
-doc_files() { echo "usr/share/doc/$1/copyright usr/share/doc/$1/changelog.gz usr/share/doc/$1/USAGE.md"; }
+doc_files() { echo "usr/share/doc/$1/copyright usr/share/doc/$1/changelog.gz usr/share/doc/$1/USAGE.md.gz"; }
+metainfo=usr/share/metainfo/com.example.nvq_hx08.metainfo.xml
+udev_rule=usr/lib/udev/rules.d/60-nvq-hx08.rules
 check "nvq-hx08-update holds its program, manual page and guide" holds "$update_deb" \
   usr/bin/nvq-hx08-update usr/share/man/man1/nvq-hx08-update.1.gz $(doc_files nvq-hx08-update)
-check "nvq-hx08 holds its program, manual page, desktop entry and icons" holds "$window_deb" \
-  usr/bin/nvq-hx08 usr/share/man/man1/nvq-hx08.1.gz usr/share/applications/nvq-hx08.desktop \
-  "${icons[@]}" $(doc_files nvq-hx08) usr/share/doc/nvq-hx08/screenshots/port-dialog.png
+check "nvq-hx08 holds its program, manual page, desktop entry, icons, metainfo and udev rule" \
+  holds "$window_deb" usr/bin/nvq-hx08 usr/share/man/man1/nvq-hx08.1.gz \
+  usr/share/applications/nvq-hx08.desktop "${icons[@]}" $(doc_files nvq-hx08) \
+  usr/share/doc/nvq-hx08/screenshots/port-dialog.png "$metainfo" "$udev_rule"
 check "nvq-sim holds its program and manual page" holds "$sim_deb" \
   usr/bin/nvq-sim usr/share/man/man1/nvq-sim.1.gz $(doc_files nvq-sim)
+
+# The screenshots only where there is a window to look at; no documentation
+# uncompressed beyond the copyright file.
+check "only nvq-hx08 holds the screenshots" bash -c \
+  '! dpkg-deb -c "$1" | grep -q /screenshots/ && ! dpkg-deb -c "$2" | grep -q /screenshots/' _ \
+  "$update_deb" "$sim_deb"
+uncompressed_docs() {
+  dpkg-deb -c "$1" | awk '{print $6}' | grep '^\./usr/share/doc/[^/]*/[^/][^/]*$' |
+    grep -v -e '/copyright$' -e '\.gz$'
+}
+for deb in "$update_deb" "$window_deb" "$sim_deb"; do
+  check "$(basename "$deb") compresses its documentation" \
+    bash -c '[ -z "$1" ] || { echo "  uncompressed: $1"; false; }' _ "$(uncompressed_docs "$deb")"
+done
+
+# The window's texts are Japanese: the package brings a font for them and
+# Qt's Japanese texts.
+recommends=$(dpkg-deb -f "$window_deb" Recommends)
+echo "  nvq-hx08 Recommends: $recommends"
+check "nvq-hx08 recommends a Japanese font and Qt's translations" \
+  bash -c 'grep -q "fonts-ipafont-gothic | fonts-noto-cjk" <<<"$1" && grep -q qt6-translations-l10n <<<"$1"' _ "$recommends"
 
 # The headless front end goes on production PCs without a desktop.
 depends=$(dpkg-deb -f "$update_deb" Depends)
@@ -118,6 +143,13 @@ simpid=
 
 check "desktop-file-validate accepts the desktop entry" \
   desktop-file-validate "$root/usr/share/applications/nvq-hx08.desktop"
+check "the desktop entry is under Utility and Electronics" \
+  grep -qx 'Categories=Utility;Electronics;' "$root/usr/share/applications/nvq-hx08.desktop"
+check "appstreamcli validates the metainfo" \
+  appstreamcli validate --no-net "$root/$metainfo"
+check "the udev rule gives the seat's user USB serial and CDC ACM lines" \
+  bash -c 'grep -q "SUBSYSTEMS==\"usb-serial\", TAG+=\"uaccess\"" "$1" &&
+           grep -q "DRIVERS==\"cdc_acm\", TAG+=\"uaccess\"" "$1"' _ "$root/$udev_rule"
 
 png_size() {  # the width and height of a PNG, from its IHDR chunk
   python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print(*struct.unpack(">II", d[16:24]), sep="x") if d[:8]==b"\x89PNG\r\n\x1a\n" else print("not-png")' "$1"

@@ -322,7 +322,7 @@ TEST_P(UpdateRunRx231Test, FailurePaths) {
         {"write", "boot:50:error=53@3", UpdateRun::kStageWrite, "ライト     : NG", &kRewriteAdvice},
         {"write_hangup", "boot:50:hangup@10", UpdateRun::kStageWrite, "書き込みエラー",
          &kRewriteAdvice, true},
-        {"verify", "boot:9F:wrong-crc", UpdateRun::kStageVerify, "", &kRewriteAdvice},
+        {"verify", "boot:9F:wrong-crc", UpdateRun::kStageVerify, "", &kWriteAgainAdvice},
         {"rom_version_silent", "rw:O90:silence", UpdateRun::kStageNone, "NG : Get ROM Version",
          &kCheckConnectionAdvice},
         // The boot program never got the exit command: it answers the R/W's
