@@ -106,9 +106,17 @@ void SerialLink::PollStep(uint32_t ms) {
 
 void SerialLink::Sleep(uint32_t ms) {
     ThrowIfStoppedBeforeFrame();
-    sleptMs_ += ms;
-    line_.Sleep(ms);
-    ThrowIfStoppedBeforeFrame();
+    // In poll steps with the event loop let run between them, so that a
+    // stop requested meanwhile (a signal during a reset wait of up to a
+    // minute) ends the sleep within one step instead of after it.
+    uint32_t left = ms;
+    do {
+        const uint32_t step = std::min(left, kPollMs);
+        line_.Sleep(step);
+        sleptMs_ += step;
+        left -= step;
+        ThrowIfStoppedBeforeFrame();
+    } while (left > 0);
 }
 
 void SerialLink::ThrowIfLost() const {

@@ -118,6 +118,29 @@ TEST_F(SerialLinkTest, AStopBeforeTheNextFrameLetsTheAnswerInFlightArriveAndSend
     EXPECT_EQ(pty->read(8, 1000).size(), 8);
 }
 
+// A sleep is no place to hide from a stop: a signal during the reset wait
+// (up to a minute) is seen at once, and the frame after the sleep is not
+// sent.
+TEST_F(SerialLinkTest, EitherStopEndsASleepInProgress) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "RequestStop" : "RequestStopBeforeNextFrame");
+        link.ClearStop();
+        QTimer::singleShot(50, &link, [this, atOnce] {
+            if (atOnce) {
+                link.RequestStop();
+            } else {
+                link.RequestStopBeforeNextFrame();
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(link.Sleep(60000), LineStopped);
+        EXPECT_LT(clock.elapsed(), 30000) << "the sleep ran on after the stop";
+    }
+    link.ClearStop();
+}
+
 TEST_F(SerialLinkTest, SendOnAClosedPortEmptiesTheRingAndSendsNothing) {
     const uint8_t stray[] = {1, 2, 3};
     link.ReceiveBytes(stray, 3);
