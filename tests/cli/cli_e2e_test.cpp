@@ -8,6 +8,10 @@
 #include <QRegularExpression>
 
 #include "CliRun.h"
+#include "core/Log.h"
+#include "serial/SerialLink.h"
+#include "support/MemoLines.h"
+#include "support/PtyLine.h"
 
 namespace {
 
@@ -153,6 +157,26 @@ TEST_F(CliTest, ADevicePathOutsideTheMapIsAddedWithItsNumber) {
     ASSERT_EQ(r.exitCode, 0) << r.Describe();
     EXPECT_TRUE(r.err.contains(QStringLiteral("OK: COM97 (%1) updated").arg(path)));
     EXPECT_EQ(r.Json()["port"].toObject()["com"].toString(), "COM97");
+}
+
+// One R/W, one program, however the port is named: a second program that
+// reaches the device through a link is refused and told who holds it.
+TEST_F(CliTest, APortInUseThroughAnotherPathIsRefusedNamingItsHolder) {
+    StartDevice();
+    MemoLines memo;
+    Log log{&memo};
+    SerialLink holder{log};
+    ASSERT_EQ(holder.OpenPort(PtyLine(QString::fromStdString(sim->slavePath()), 57600)), 1);
+    const QString link = dir.filePath("usb-NVQ_HX08_0001-if00-port0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(sim->slavePath()), link));
+
+    const CliResult r = Run(QStringList{link, "--json", "-"} + kFast);
+    EXPECT_EQ(r.exitCode, 3) << r.Describe();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("in use by PID %1 (cli_e2e_tests)").arg(::getpid())))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Permission")) << r.err.toStdString();
+    EXPECT_EQ(r.Json()["result"].toString(), "port-not-opened");
+    EXPECT_FALSE(AnythingFromHost());
 }
 
 struct StatusRow {

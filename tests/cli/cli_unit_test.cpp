@@ -1,6 +1,7 @@
 // The headless front end's own pieces, without a device: the command line,
 // the PORT argument and the port it resolves to, the progress lines, the
 // port list.
+#include <grp.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "cli/PortList.h"
 #include "cli/ProgressBar.h"
 #include "cli/SettingOptions.h"
+#include "cli/TerminalView.h"
 
 namespace {
 
@@ -322,6 +324,32 @@ TEST(ProgressBar, ADumbTerminalOrAPipeGetsLines) {
     std::FILE* file = std::tmpfile();
     EXPECT_EQ(ProgressBar::StyleFor(file), ProgressBar::Style::Lines);
     std::fclose(file);
+}
+
+// The way to the right to open a device names a group only when joining
+// it would help: the group may read and write, and it is not root's.
+TEST(TerminalView, AccessHintNamesAGroupOnlyWhenItMayReadAndWrite) {
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr) << "the system has no group dialout";
+    const unsigned gid = dialout->gr_gid;
+    struct Row {
+        const char* name;
+        unsigned gid;
+        unsigned mode;
+        bool namesDialout;
+    };
+    const Row rows[] = {
+        {"dialout_0660", gid, 0660, true},  {"dialout_0640", gid, 0640, false},
+        {"dialout_0620", gid, 0620, false}, {"root_0660", 0, 0660, false},
+        {"root_0600", 0, 0600, false},
+    };
+    for (const Row& row : rows) {
+        const QString hint = TerminalView::AccessHint(row.gid, row.mode);
+        EXPECT_EQ(hint.contains("usermod -a -G dialout"), row.namesDialout)
+            << row.name << ": " << hint.toStdString();
+        EXPECT_FALSE(hint.contains("group root")) << row.name;
+        EXPECT_FALSE(hint.isEmpty()) << row.name;
+    }
 }
 
 TEST(PortList, OneTabSeparatedLinePerPort) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 #include <thread>
@@ -189,6 +191,33 @@ TEST_F(SerialLinkTest, AHungUpLineIsAWriteError) {
         link.PollStep(10);
     }
     EXPECT_TRUE(thrown);
+}
+
+// One R/W, one program: a second open of the same device is refused, by
+// its own path (Qt's lock file) as through a link to it (the device lock),
+// and the reason names who holds it instead of a permission error.
+TEST_F(SerialLinkTest, ASecondOpenOfTheSameDeviceIsRefusedNamingItsHolder) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    QTemporaryDir dir;
+    const QString viaLink = dir.filePath("usb-NVQ_HX08-if00-port0");
+    ASSERT_TRUE(QFile::link(pty->slavePath(), viaLink));
+    const QString holder = QStringLiteral("in use by PID %1").arg(::getpid());
+    for (const QString& path : {pty->slavePath(), viaLink}) {
+        SCOPED_TRACE(path.toStdString());
+        MemoLines otherMemo;
+        Log otherLog{&otherMemo};
+        SerialLink other{otherLog};
+        QString reason;
+        other.setOpenReport([&](const ComMapEntry&, const QString& why) { reason = why; });
+        EXPECT_EQ(other.OpenPort(PtyLine(path, 57600, 8)), 0);
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("COM8 (%1): %2").arg(path, holder)))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains("Permission")) << reason.toStdString();
+    }
+    // Once the first closes, the device is free again through the link.
+    link.ClosePort();
+    SerialLink other{log};
+    EXPECT_EQ(other.OpenPort(PtyLine(viaLink, 57600, 8)), 1);
 }
 
 // The kernel's own view of the line, read on the device's side of the pty.
