@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/SecretMemory.h"
 #include "rwproto/ShiftJisText.h"
 
 namespace {
@@ -125,8 +126,11 @@ int RwCommands::SetProgMode() {
     link_.ClearRxBuffer();
     std::array<uint8_t, 1 + kAccessCodeLength> data{command.code};
     std::memcpy(&data[1], codes_.ProgModeCode.data(), kAccessCodeLength);
-    const RwFrame frame(command.letter, data);
-    SendFrame(frame, command.label, command.dumpForce, kProgModeHidden);
+    {
+        const RwFrame frame(command.letter, data);
+        WipeSecret(data.data(), data.size());
+        SendFrame(frame, command.label, command.dumpForce, kProgModeHidden);
+    }
 
     if (!link_.WaitForCount(command.timeoutMs, command.awaited)) {
         log_.AddLog(QStringLiteral("Time Over(10)"), 0);

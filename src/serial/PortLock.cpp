@@ -105,5 +105,7 @@ QString PortLock::BusyText(const QString& devicePath) {
     const auto holder = HolderOf(devicePath);
     if (!holder) return QStringLiteral("in use by another program");
     if (holder->program.isEmpty()) return QStringLiteral("in use by PID %1").arg(holder->pid);
-    return QStringLiteral("in use by PID %1 (%2)").arg(holder->pid).arg(PrintableText(holder->program));
+    return QStringLiteral("in use by PID %1 (%2)")
+        .arg(holder->pid)
+        .arg(PrintableText(holder->program));
 }
