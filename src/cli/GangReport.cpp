@@ -49,6 +49,8 @@ bool RwAnswered(const GangReport::Port& port) {
     const QJsonObject& r = port.report;
     return result == kOk || result == QLatin1String("failed") ||
            result == QLatin1String("unsupported-model") ||
+           result == QLatin1String("model-not-answered") ||
+           result == QLatin1String("code-refused") ||
            r.value(QStringLiteral("programModeSent")).toBool() ||
            !r.value(QStringLiteral("romVersionBefore")).toString().isEmpty() ||
            !r.value(QStringLiteral("model")).toString().isEmpty();
@@ -79,6 +81,8 @@ QString GangReport::ResultText(const QString& result) {
         {"not-found", "NOT FOUND"},
         {"port-not-opened", "NOT OPENED"},
         {"unsupported-model", "WRONG MODEL"},
+        {"model-not-answered", "NO MODEL"},
+        {"code-refused", "CODE REFUSED"},
         {"image-refused", "IMAGE REFUSED"},
         {"usage-error", "USAGE ERROR"},
         {"worker-failed", "WORKER FAILED"},
@@ -110,6 +114,8 @@ QString GangReport::NextStep(const Port& port) const {
     if (result == kNotFound || result == kNotOpened)
         return QStringLiteral("check cable, power, port");
     if (result == QLatin1String("unsupported-model")) return QStringLiteral("another model's tool");
+    if (result == QLatin1String("model-not-answered")) return QStringLiteral("check cable, power");
+    if (result == QLatin1String("code-refused")) return QStringLiteral("set NVQ_PROG_MODE_CODE");
     if (result == QLatin1String("image-refused")) return QStringLiteral("fix the image");
     if (result == QLatin1String("usage-error")) return QStringLiteral("see the message");
     if (r.value(QStringLiteral("programModeSent")).toBool()) {

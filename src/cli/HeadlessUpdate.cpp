@@ -15,6 +15,7 @@
 #include "cli/WorkerProgress.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/AccessCodes.h"
+#include "core/PrintableText.h"
 #include "detect/RWDetection.h"
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
@@ -69,10 +70,16 @@ class HeadlessRun {
     bool LoadImage();
     void OnSignal(int signalNumber);
     QString RewriteCommand() const;
+    // How far an interrupted update got: not past the verify, verified (the
+    // flash holds the image), or all done with the new firmware answering.
+    enum class Reached { Before, Verified, Updated };
+
     int Finish(Result result, int status, const QString& detail);
-    int FinishInterrupted();
+    int FinishInterrupted(Reached reached);
     int FinishRun(const UpdateRun& run, bool ok);
-    int FinishDetection(int found);
+    int FinishCodeRefused();
+    QString IdCheckAdvice(const UpdateRun& run);
+    int FinishDetection(int found, RWDetection::ModelAnswer model);
     int Identify();
     int FinishIdentify(const IdentifyRun& run, bool ok);
     int FinishPortNotOpened();
@@ -199,7 +206,7 @@ int HeadlessRun::Finish(Result result, int status, const QString& detail) {
     return status;
 }
 
-int HeadlessRun::FinishInterrupted() {
+int HeadlessRun::FinishInterrupted(Reached reached) {
     const QString name = QLatin1String(SignalWatch::SignalName(SignalWatch::FirstSignal()));
     if (!report_.programModeSent) {
         return Finish(Result::Interrupted, kExitInterrupted,
@@ -214,6 +221,22 @@ int HeadlessRun::FinishInterrupted() {
                                      "written; the R/W may sit in its boot program: switch it off "
                                      "and on")
                           .arg(name, report_.step));
+    }
+    // Past the verify the flash holds the image: the R/W starts its new
+    // firmware at the next power-on, re-write mode or not.
+    if (reached == Reached::Updated) {
+        return Finish(Result::Interrupted, kExitInterrupted,
+                      QStringLiteral("interrupted by %1 during %2: the update was complete, the "
+                                     "new firmware answers %3; nothing more was sent")
+                          .arg(name, report_.step, PrintableText(report_.romVersionAfter)));
+    }
+    if (reached == Reached::Verified) {
+        return Finish(Result::Interrupted, kExitInterrupted,
+                      QStringLiteral("interrupted by %1 during %2: the flash was written and its "
+                                     "CRC verified, and nothing more was sent. Switch the R/W off "
+                                     "and on; if its firmware does not answer, update it again "
+                                     "with --rewrite: %3")
+                          .arg(name, report_.step, RewriteCommand()));
     }
     report_.needsRewrite = true;
     return Finish(
@@ -263,13 +286,20 @@ int HeadlessRun::FinishPortNotOpened() {
                   why + QStringLiteral("; the R/W was not changed"));
 }
 
-int HeadlessRun::FinishDetection(int found) {
+int HeadlessRun::FinishDetection(int found, RWDetection::ModelAnswer model) {
+    if (found == 1 && model == RWDetection::ModelAnswer::NoAnswer) {
+        return Finish(Result::ModelNotAnswered, kExitNotChanged,
+                      QStringLiteral("the R/W answered its ROM version (%1) but did not answer "
+                                     "the model inquiry; the R/W was not changed: check the cable "
+                                     "and the R/W's power, then try again")
+                          .arg(PrintableText(report_.romVersionBefore)));
+    }
     if (found == 1) {
         report_.model = cont_->rw.ModelNameText().trimmed();
         return Finish(Result::UnsupportedModel, kExitNotChanged,
                       QStringLiteral("the R/W reports the model \"%1\", which this tool does not "
                                      "update; the R/W was not changed")
-                          .arg(cont_->rw.ModelNameText()));
+                          .arg(PrintableText(cont_->rw.ModelNameText())));
     }
     // One port that could not be opened: its reason, not "not found".
     if (!options_.autoCheck && view_->openFailures() > 0) return FinishPortNotOpened();
@@ -281,23 +311,64 @@ int HeadlessRun::FinishDetection(int found) {
                                        "power and the port"));
 }
 
+int HeadlessRun::FinishCodeRefused() {
+    return Finish(Result::CodeRefused, kExitNotChanged,
+                  QStringLiteral("the R/W refused the program-mode access code "
+                                 "(NVQ_PROG_MODE_CODE) and stayed in its firmware; the R/W was "
+                                 "not changed: set NVQ_PROG_MODE_CODE to this R/W's code and run "
+                                 "again"));
+}
+
+QString HeadlessRun::IdCheckAdvice(const UpdateRun& run) {
+    constexpr char kAgain[] = "switch the R/W off and on, then update it again";
+    switch (run.idCheckFailure()) {
+        case BootIdCheck::Failure::CodeRefused:
+            return QStringLiteral(
+                       "the boot program refused the ID codes (NVQ_ID_CODE1, NVQ_ID_CODE2): %1")
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::CodeNotAnswered:
+            return QStringLiteral("the boot program did not answer the ID code check: %1")
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::NoStateAnswer:
+            return QStringLiteral(
+                       "the boot program did not answer the programming/erasure state command: "
+                       "%1")
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::UnexpectedState:
+            return QStringLiteral(
+                       "the boot program answered the programming/erasure state command with "
+                       "0x%1, which is neither ready nor an ID code request: check --cpu, %2")
+                .arg(cont_->boot.idCheck.stateAnswer(), 2, 16, QLatin1Char('0'))
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::None:
+            break;
+    }
+    // The line went away during the check.
+    return QStringLiteral("check the cable and the adapter, %1").arg(QLatin1String(kAgain));
+}
+
 int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     report_.failStage = run.FailStage;
     report_.step = run.currentStep();
     report_.programModeSent = run.programModeSent();
-    // A run that failed after a signal ended because of it, or while the
-    // stop was pending: either way it was interrupted.
-    if (run.interrupted() || (!ok && interrupted_)) return FinishInterrupted();
-    if (ok) {
-        report_.romVersionAfter = cont_->rw.RomVersionText();
-        return Finish(Result::Ok, kExitOk, QString());
+    if (ok) report_.romVersionAfter = cont_->rw.RomVersionText();
+    // A signal during the run ends it as interrupted, also when the
+    // exchange under way when it came was the run's last: the program said
+    // it would send nothing more, and it did not.
+    if (run.interrupted() || interrupted_) {
+        return FinishInterrupted(ok               ? Reached::Updated
+                                 : run.verified() ? Reached::Verified
+                                                  : Reached::Before);
     }
+    if (ok) return Finish(Result::Ok, kExitOk, QString());
     if (!run.programModeSent()) return FinishPortNotOpened();
+    if (run.programModeRefused()) return FinishCodeRefused();
     const int32_t stage = run.FailStage;
     report_.needsRewrite = UpdateRun::NeedsRewrite(stage);
     QString what = QStringLiteral("the update failed at %1").arg(run.currentStep());
     if (stage != UpdateRun::kStageNone)
         what += QStringLiteral(" (stage %1)").arg(RunReport::StageName(stage));
+    if (!run.lineError().isEmpty()) what += QStringLiteral(": the line failed: ") + run.lineError();
     QString advice;
     if (report_.needsRewrite) {
         advice = QStringLiteral(
@@ -305,9 +376,7 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
                      "update it again with --rewrite: %1")
                      .arg(RewriteCommand());
     } else if (stage == UpdateRun::kStageIdCheck) {
-        advice = QStringLiteral(
-            "the boot program refused the ID codes (NVQ_ID_CODE1, "
-            "NVQ_ID_CODE2): switch the R/W off and on, then update it again");
+        advice = IdCheckAdvice(run);
     } else if (run.currentStep() == QLatin1String("ROM Version")) {
         advice = QStringLiteral(
                      "the flash was written and verified, but the new firmware did not "
@@ -340,9 +409,10 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
     report_.inquiriesAsked = run.inquiriesAsked();
     report_.inquiriesAnswered = run.inquiriesAnswered();
     if (run.firmwareAnswered()) report_.romVersionAfter = cont_->rw.RomVersionText();
-    if (run.interrupted() || (!ok && interrupted_)) return FinishInterrupted();
+    if (run.interrupted() || interrupted_) return FinishInterrupted(Reached::Before);
     if (ok) return Finish(Result::Ok, kExitOk, QString());
     if (!run.programModeSent()) return FinishPortNotOpened();
+    if (run.programModeRefused()) return FinishCodeRefused();
 
     // What state the R/W was left in, and what to do.
     QStringList what;
@@ -355,9 +425,10 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
     }
     if (run.connected() && !run.idChecked())
         what << QStringLiteral("the ID check failed, so the boot exit could not be sent");
+    if (!run.lineError().isEmpty()) what << QStringLiteral("the line failed: ") + run.lineError();
     what << (run.firmwareAnswered()
                  ? QStringLiteral("the R/W's firmware answers again (%1)")
-                       .arg(report_.romVersionAfter)
+                       .arg(PrintableText(report_.romVersionAfter))
                  : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
     return Finish(
         Result::Failed, kExitFailed,
@@ -433,15 +504,15 @@ int HeadlessRun::Run() {
 
 int HeadlessRun::Update() {
     // A signal that came while the image loaded: nothing was sent yet.
-    if (SignalWatch::Received()) return FinishInterrupted();
+    if (SignalWatch::Received()) return FinishInterrupted(Reached::Before);
 
     phase_ = Phase::Search;
     RWDetection detection(*cont_, windowOption_, *view_);
     const int found = detection.SelectPortAtStartup(windowOption_.BpsMode);
-    if (interrupted_) return FinishInterrupted();
+    if (interrupted_) return FinishInterrupted(Reached::Before);
     if (options_.rewrite && !cont_->link.IsOpen()) return FinishPortNotOpened();
     detection.FinishRWDetection(found);
-    if (interrupted_) return FinishInterrupted();
+    if (interrupted_) return FinishInterrupted(Reached::Before);
     // The port the R/W was found on (a search may find it on another than
     // the one named); after a search that found nothing, the one named.
     if (found == 1 || options_.rewrite) {
@@ -453,7 +524,7 @@ int HeadlessRun::Update() {
         report_.romVersionBefore = cont_->rw.RomVersionText();
         report_.model = cont_->rw.ModelNameText();
     }
-    if (cont_->RWReady != 1) return FinishDetection(found);
+    if (cont_->RWReady != 1) return FinishDetection(found, detection.modelAnswer());
 
     if (options_.mode == CliOptions::Mode::Info) return Identify();
 

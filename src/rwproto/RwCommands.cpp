@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/PrintableText.h"
 #include "core/SecretMemory.h"
 #include "rwproto/ShiftJisText.h"
 
@@ -90,7 +91,9 @@ int RwCommands::GetRomVersion(bool logResult) {
         return 0;
     }
     ReadTextField(RomVersion);
-    if (logResult) log_.AddLog(QStringLiteral("ROM Version : ") + RomVersionText(), 1);
+    // The text comes from the line: shown with its control characters escaped.
+    if (logResult)
+        log_.AddLog(QStringLiteral("ROM Version : ") + PrintableText(RomVersionText()), 1);
     return 1;
 }
 
@@ -110,7 +113,7 @@ int RwCommands::GetModelName(bool logResult) {
     SendFrame(RwFrame(command.letter, data), command.label, command.dumpForce);
     if (!link_.WaitForCount(command.timeoutMs, command.awaited)) return 0;
     ReadTextField(ModelName);
-    if (logResult) log_.AddLog(QStringLiteral("Module : ") + ModelNameText(), 1);
+    if (logResult) log_.AddLog(QStringLiteral("Module : ") + PrintableText(ModelNameText()), 1);
     return 1;
 }
 
@@ -123,6 +126,7 @@ int RwCommands::SetProgMode() {
         ~BootRateOnExit() { link.SetBitRate(kProgModeBitRate); }
     } bootRate{link_};
 
+    progModeAnswer_ = ProgModeAnswer::None;
     link_.ClearRxBuffer();
     std::array<uint8_t, 1 + kAccessCodeLength> data{command.code};
     std::memcpy(&data[1], codes_.ProgModeCode.data(), kAccessCodeLength);
@@ -137,6 +141,7 @@ int RwCommands::SetProgMode() {
         return 1;
     }
     const bool carriedOut = ReadStatus(command.awaited) == kAnswerStatusOk;
+    progModeAnswer_ = carriedOut ? ProgModeAnswer::Acknowledged : ProgModeAnswer::Refused;
     log_.AddLog(carriedOut ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"), 0);
     return 1;
 }

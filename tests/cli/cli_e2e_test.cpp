@@ -179,6 +179,35 @@ TEST_F(CliTest, APortInUseThroughAnotherPathIsRefusedNamingItsHolder) {
     EXPECT_FALSE(AnythingFromHost());
 }
 
+// The R/W answers the program-mode command with its error: its firmware is
+// alive and did not take the code. The run goes on to the boot program as
+// the window's does, finds none, and says why, naming the variable and
+// never its value: the R/W was not changed.
+TEST_F(CliTest, ARefusedProgramModeCodeLeavesTheRwUnchangedAndSaysSo) {
+    StartDevice();
+    const uint16_t crcBefore = DeviceCrc();
+    const QString wrongCode = QStringLiteral("123456789");
+    extraEnv = {{"NVQ_PROG_MODE_CODE", wrongCode}};
+    const QString log = dir.filePath("refused.log");
+    const CliResult r = Run(QStringList{"COM7", "--json", "-", "--log", log} + kFast);
+    EXPECT_EQ(r.exitCode, 3) << r.Describe();
+    EXPECT_EQ(FramesFromHost(kProgramModeFrame.toStdString()), 1);
+    EXPECT_TRUE(r.err.contains("refused the program-mode access code (NVQ_PROG_MODE_CODE)"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the R/W was not changed")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("--rewrite")) << r.err.toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    for (const QByteArray& output : {r.out, r.err.toUtf8(), logFile.readAll()})
+        EXPECT_FALSE(output.contains(wrongCode.toLatin1())) << "the code was shown";
+    const QJsonObject json = r.Json();
+    EXPECT_EQ(json["result"].toString(), "code-refused");
+    EXPECT_EQ(json["exitStatus"].toInt(), 3);
+    EXPECT_FALSE(json["needsRewrite"].toBool());
+    EXPECT_EQ(sim->mode(), nvqsim::DeviceMode::RwFirmware);
+    EXPECT_EQ(DeviceCrc(), crcBefore);
+}
+
 struct StatusRow {
     const char* name;
     std::function<void(CliFixture&, nvqsim::SimulatorOptions&)> setUp;
@@ -249,6 +278,28 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             false,
             "unsupported-model"},
+        // The boot program said nothing at the ID check: no "refused".
+        StatusRow{"id_check_unanswered",
+                  [](CliFixture&, nvqsim::SimulatorOptions& o) {
+                      o.faults.push_back(nvqsim::FaultRule::parse("boot:40:silence"));
+                  },
+                  {"COM7"},
+                  1,
+                  {"the update failed at ID照合 (stage id-check); the boot program did not "
+                   "answer the programming/erasure state command"},
+                  false,
+                  true,
+                  "failed"},
+        StatusRow{"model_not_answered",
+                  [](CliFixture&, nvqsim::SimulatorOptions& o) {
+                      o.faults.push_back(nvqsim::FaultRule::parse("rw:O93:silence"));
+                  },
+                  {"COM7"},
+                  3,
+                  {"answered its ROM version (V01.05.00) but did not answer the model inquiry"},
+                  false,
+                  false,
+                  "model-not-answered"},
         StatusRow{"missing_device_path",
                   nullptr,
                   {"$DIR/no-such-device"},
@@ -492,6 +543,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PassRow{"erase", "boot:59:late=40@5+", "erase: 10 %", "erase"},
                       PassRow{"write", "boot:50:late=20@100+", "write: 20 %", "write"}),
     [](const ::testing::TestParamInfo<PassRow>& info) { return std::string(info.param.name); });
+
+struct LatePhaseRow {
+    const char* name;
+    const char* fault;      // keeps the phase running while the signal comes
+    const char* resetWait;  // the wait after the boot exit
+    const char* frame;      // the signal goes when the device got this frame...
+    int count;              // ...this many times
+    const char* said;       // what stderr says of the R/W
+};
+void PrintTo(const LatePhaseRow& row, std::ostream* os) { *os << row.name; }
+
+class CliLatePhaseSignalTest : public CliFixture,
+                               public ::testing::WithParamInterface<LatePhaseRow> {};
+
+// A signal after the verify, during the boot exit's reset wait or the new
+// firmware's ROM version: seen at once, nothing sent after it, status 5,
+// and the flash holds the image: no --rewrite.
+TEST_P(CliLatePhaseSignalTest, ASignalAfterTheVerifyEndsInterruptedAndSendsNothingMore) {
+    const LatePhaseRow& row = GetParam();
+    nvqsim::SimulatorOptions options;
+    if (*row.fault != '\0') options.faults.push_back(nvqsim::FaultRule::parse(row.fault));
+    StartDevice(options);
+    const CliResult r = RunAndSignal(
+        {"COM7", "--json", "-", "--reset-wait", row.resetWait},
+        [&](const QString&) { return FramesFromHost(row.frame) >= row.count; }, SIGTERM, 1, true,
+        30000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 5) << r.Describe();
+    EXPECT_TRUE(r.err.contains(QLatin1String(row.said))) << r.err.toStdString();
+    const QJsonObject json = r.Json();
+    EXPECT_EQ(json["result"].toString(), "interrupted");
+    EXPECT_FALSE(json["needsRewrite"].toBool());
+    // The frame the signal came after was the last one sent.
+    EXPECT_EQ(FramesFromHost(row.frame), row.count);
+    const std::vector<nvqsim::TraceEntry> trace = sim->trace();
+    const auto lastSent = std::find_if(trace.rbegin(), trace.rend(), [](const auto& e) {
+        return e.direction == nvqsim::TraceDirection::FromHost;
+    });
+    ASSERT_NE(lastSent, trace.rend());
+    EXPECT_EQ(lastSent->text.rfind(row.frame, 0), 0u) << lastSent->text;
+    EXPECT_EQ(DeviceCrc(), CarriedImageCrc());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LatePhases, CliLatePhaseSignalTest,
+    ::testing::Values(LatePhaseRow{"boot_exit_reset_wait", "", "1500", "9D", 1,
+                                   "the flash was written and its CRC verified"},
+                      LatePhaseRow{"rom_version_read", "rw:O90:late=700@2", "100", "02 00 4F 02 90",
+                                   2,
+                                   "the update was complete, the new firmware answers V02.01.00"}),
+    [](const ::testing::TestParamInfo<LatePhaseRow>& info) {
+        return std::string(info.param.name);
+    });
 
 // A second signal does not wait for the exchange under way.
 TEST_F(CliTest, ASecondSignalEndsAtOnce) {
