@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include <sys/stat.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -23,6 +25,10 @@ const QString kDescription = QStringLiteral(
 const QString kPortHelp = QStringLiteral(
     "COM name (COM33), device path (/dev/ttyUSB0), /dev/serial/by-id/... link, or device "
     "name (ttyUSB0, looked up in /dev). Several PORTs update several R/Ws at once.");
+
+// The options that take one value, besides the settings.
+const char* const kValueOptions[] = {"jobs", "log-dir", "image",      "cpu",
+                                     "json", "log",     "progress-fd"};
 
 // The most workers a gang runs at once: there are no more COM numbers.
 constexpr int kMaxJobs = 255;
@@ -194,6 +200,19 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     const auto set = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
     const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
 
+    // An option of one value given twice: the parser would take the last
+    // one and never look at the others, and a script that names a port's
+    // image twice means neither for certain.
+    QStringList singleValued;
+    for (const char* name : kValueOptions) singleValued << QLatin1String(name);
+    for (const SettingOption& setting : kSettingOptions)
+        singleValued << QLatin1String(setting.name);
+    const QStringList found = parser.optionNames();
+    for (const QString& name : singleValued) {
+        if (found.count(name) > 1)
+            return fail(QStringLiteral("--%1 is given more than once: give it once").arg(name));
+    }
+
     options.autoCheck = set("auto-check");
     options.rewrite = set("rewrite");
     options.debug = set("debug");
@@ -244,6 +263,14 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.progressFd = value("progress-fd").toInt(&ok);
         if (!ok || options.progressFd < 0)
             return fail(QStringLiteral("--progress-fd takes a file descriptor"));
+        // The channel of a gang's worker to its parent is a pipe; anything
+        // else (a terminal, a file, the serial line) would take the
+        // progress records as if they were its own.
+        struct stat info {};
+        if (::fstat(options.progressFd, &info) != 0 || !S_ISFIFO(info.st_mode))
+            return fail(QStringLiteral("--progress-fd %1 is no pipe: it is the channel of a "
+                                       "worker of several R/Ws to its parent")
+                            .arg(options.progressFd));
     }
     for (const char* name : kPerPortFlags)
         if (set(name)) options.perPortArguments << QStringLiteral("--") + QLatin1String(name);
@@ -309,6 +336,12 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     if (options.rewrite && options.autoCheck)
         return fail(
             QStringLiteral("--rewrite does not search: give the PORT without --auto-check"));
+    // The search would go over every port and update the first R/W it
+    // finds, whatever the PORT names.
+    if (options.autoCheck && !options.ports.isEmpty())
+        return fail(
+            QStringLiteral("--auto-check searches every port: give no PORT with it, or "
+                           "name the PORT without --auto-check"));
     if (options.mode == Mode::Info && !options.image.isEmpty())
         return fail(QStringLiteral("--info writes nothing: --image does not apply"));
     // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:

@@ -3,6 +3,7 @@
 // port list.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,16 @@ TEST(CliOptions, UsageErrorsNameTheArgument) {
         {{"--json", "x", "--log", "x", "COM7"}, "same file"},
         {{"COM256"}, "\"COM256\""},
         {{"tty7/"}, "\"tty7/\""},
+        // A named port is not searched for among all the others.
+        {{"--auto-check", "COM7"}, "--auto-check"},
+        // One value each: the last one would win unseen.
+        {{"--cpu", "rx630", "--cpu", "rx999", "COM7"}, "--cpu is given more than once"},
+        {{"--image", "a.mot", "--image=b.mot", "COM7"}, "--image is given more than once"},
+        {{"--boot-rate", "57600", "--boot-rate", "115200", "COM7"}, "--boot-rate"},
+        {{"--json", "-", "--json", "r.json", "COM7"}, "--json"},
+        {{"--jobs", "2", "--jobs", "3", "--all"}, "--jobs"},
+        // The worker's progress channel is a pipe and nothing else.
+        {{"--progress-fd", "999", "COM7"}, "--progress-fd 999 is no pipe"},
     };
     for (const Row& row : rows) {
         QString error;
@@ -91,6 +102,22 @@ TEST(CliOptions, UsageErrorsNameTheArgument) {
         EXPECT_TRUE(error.contains(QLatin1String(row.named)))
             << row.arguments.join(' ').toStdString() << ": " << error.toStdString();
     }
+}
+
+// The progress channel: a pipe passes, a regular file does not.
+TEST(CliOptions, TheProgressChannelMustBeAPipe) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    QString error;
+    const auto worker = Parse({"--progress-fd", QString::number(fds[1]), "COM7"}, &error);
+    EXPECT_TRUE(worker) << error.toStdString();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("progress"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(Parse({"--progress-fd", QString::number(file.handle()), "COM7"}, &error));
+    EXPECT_TRUE(error.contains("is no pipe")) << error.toStdString();
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 // Every setting takes what its field holds and nothing else; a value is
