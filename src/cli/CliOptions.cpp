@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "cli/NativeName.h"
 #include "cli/SettingOptions.h"
 
 namespace {
@@ -185,7 +186,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         *error = text;
         return std::nullopt;
     };
-    if (!parser.parse(arguments)) return fail(parser.errorText());
+    // The parser's text quotes what it did not take, as it was typed.
+    if (!parser.parse(arguments)) return fail(DisplayFileName(parser.errorText()));
 
     CliOptions options;
     if (parser.isSet(p.help)) {
@@ -255,7 +257,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.jobs = kDigits.match(jobs).hasMatch() ? jobs.toInt() : 0;
         if (options.jobs < 1 || options.jobs > kMaxJobs)
             return fail(QStringLiteral("--jobs %1: give the number of updates at a time, 1 to %2")
-                            .arg(jobs)
+                            .arg(DisplayFileName(jobs))
                             .arg(kMaxJobs));
     }
     if (set("progress-fd")) {
@@ -327,6 +329,18 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                                "--log-dir DIR for one file per port"));
         if (options.progressFd >= 0)
             return fail(QStringLiteral("--progress-fd is for one port's worker"));
+        // A worker is started with its arguments as text, which cannot
+        // carry bytes that are no UTF-8.
+        for (const auto& [name, path] :
+             {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir}}) {
+            if (HasForeignBytes(path)) {
+                return fail(
+                    QStringLiteral("%1 %2: the name is no UTF-8, and the workers of several "
+                                   "R/Ws cannot be given it: rename it, or update one R/W "
+                                   "at a time")
+                        .arg(QLatin1String(name), DisplayFileName(path)));
+            }
+        }
     }
     if (options.rewrite && options.ports.isEmpty())
         return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));

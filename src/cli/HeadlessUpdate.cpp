@@ -1,11 +1,14 @@
 #include "cli/HeadlessUpdate.h"
 
-#include <QFile>
 #include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "cli/ExitStatus.h"
 #include "cli/LogFile.h"
+#include "cli/NativeName.h"
+#include "cli/OutputFile.h"
 #include "cli/ProgressBar.h"
 #include "cli/RunReport.h"
 #include "cli/SettingOptions.h"
@@ -55,7 +58,8 @@ class HeadlessRun {
           jsonToStdout_(options.jsonPath == QLatin1String("-")),
           stdout_(out),
           progress_(err, options.progressFd >= 0 ? ProgressBar::Style::Silent
-                                                 : ProgressBar::StyleFor(err)) {
+                                                 : ProgressBar::StyleFor(err)),
+          logFile_(err) {
         if (options.progressFd >= 0) worker_ = std::make_unique<WorkerProgress>(options.progressFd);
     }
 
@@ -66,6 +70,9 @@ class HeadlessRun {
     enum class Phase { Preparing, Search, Run, Done };
 
     bool OpenOutputs();
+    // The JSON record, to its file or stdout; false (said on stderr) when
+    // it could not be written.
+    bool WriteJson();
     int Update();
     bool LoadImage();
     void OnSignal(int signalNumber);
@@ -94,7 +101,7 @@ class HeadlessRun {
     std::FILE* stdout_;
     ProgressBar progress_;
     LogFile logFile_;
-    QFile jsonFile_;
+    OutputFile jsonFile_;
     RunReport report_;
     Phase phase_ = Phase::Preparing;
     bool interrupted_ = false;
@@ -144,6 +151,18 @@ void HeadlessRun::WarnAboutSettings() {
 QJsonObject HeadlessRun::SettingsJson() const { return ::SettingsJson(windowOption_, settings_); }
 
 bool HeadlessRun::OpenOutputs() {
+    // Nothing the run writes may be what it reads, nor one file twice:
+    // checked by the files themselves before any of them is opened, so that
+    // the image is never truncated.
+    QList<NamedFile> files;
+    if (!options_.image.isEmpty()) files << NamedFile{QStringLiteral("--image"), options_.image};
+    if (!options_.jsonPath.isEmpty() && !jsonToStdout_)
+        files << NamedFile{QStringLiteral("--json"), options_.jsonPath};
+    if (!options_.logPath.isEmpty()) files << NamedFile{QStringLiteral("--log"), options_.logPath};
+    if (const auto same = SameFileError(files)) {
+        Print(QStringLiteral("nvq-hx08-update: ") + *same);
+        return false;
+    }
     QString error;
     if (!options_.logPath.isEmpty() && !logFile_.Open(options_.logPath, &error)) {
         Print(QStringLiteral("nvq-hx08-update: ") + error);
@@ -151,15 +170,32 @@ bool HeadlessRun::OpenOutputs() {
     }
     // Opened now, so that a JSON file that cannot be written stops the run
     // before anything is sent.
-    if (!options_.jsonPath.isEmpty() && !jsonToStdout_) {
-        jsonFile_.setFileName(options_.jsonPath);
-        if (!jsonFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file %1: %2")
-                      .arg(options_.jsonPath, jsonFile_.errorString()));
-            return false;
-        }
+    if (!options_.jsonPath.isEmpty() && !jsonToStdout_ &&
+        !jsonFile_.Open(options_.jsonPath, OutputFile::Mode::Truncate, &error)) {
+        Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file ") + error);
+        return false;
     }
     return true;
+}
+
+bool HeadlessRun::WriteJson() {
+    const QByteArray json = QJsonDocument(report_.ToJson()).toJson(QJsonDocument::Indented);
+    if (jsonToStdout_) {
+        const bool written = std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()),
+                                         stdout_) == static_cast<size_t>(json.size()) &&
+                             std::fflush(stdout_) == 0;
+        if (!written) {
+            Print(QStringLiteral("nvq-hx08-update: cannot write the JSON to stdout: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return written;
+    }
+    if (!jsonFile_.isOpen()) return true;
+    jsonFile_.Write(json);
+    if (jsonFile_.Close()) return true;
+    Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file %1: %2")
+              .arg(jsonFile_.shownName(), jsonFile_.failure()));
+    return false;
 }
 
 void HeadlessRun::OnSignal(int signalNumber) {
@@ -182,26 +218,29 @@ void HeadlessRun::OnSignal(int signalNumber) {
 }
 
 QString HeadlessRun::RewriteCommand() const {
-    const QString port = options_.port ? options_.port->text() : report_.comName;
+    const QString port = options_.port ? DisplayFileName(options_.port->text()) : report_.comName;
     return QStringLiteral("nvq-hx08-update --rewrite %1").arg(port);
 }
 
 int HeadlessRun::Finish(Result result, int status, const QString& detail) {
     phase_ = Phase::Done;
     report_.result = result;
-    report_.exitStatus = status;
     report_.detail = detail;
     report_.end = QDateTime::currentDateTime();
     Print(report_.SummaryLine());
-    if (!options_.jsonPath.isEmpty()) {
-        const QByteArray json = QJsonDocument(report_.ToJson()).toJson(QJsonDocument::Indented);
-        if (jsonToStdout_) {
-            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout_);
-            std::fflush(stdout_);
-        } else if (jsonFile_.isOpen()) {
-            jsonFile_.write(json);
-            jsonFile_.close();
-        }
+    logFile_.Close();
+    // A run that ended OK but whose record is not whole has a status of
+    // its own: a production line must not file it as recorded.
+    if (status == kExitOk && logFile_.failed()) status = kExitRecordNotWritten;
+    report_.exitStatus = status;
+    const bool jsonWritten = options_.jsonPath.isEmpty() || WriteJson();
+    if (status == kExitOk && !jsonWritten) status = kExitRecordNotWritten;
+    if (status == kExitRecordNotWritten) {
+        Print(QStringLiteral("nvq-hx08-update: the %1 ended OK, but its record could not be "
+                             "written whole (status %2)")
+                  .arg(report_.mode == QLatin1String("info") ? QStringLiteral("identification")
+                                                             : QStringLiteral("update"))
+                  .arg(kExitRecordNotWritten));
     }
     return status;
 }
@@ -256,13 +295,19 @@ bool HeadlessRun::LoadImage() {
         return true;
     }
     report_.imageSource = QStringLiteral("file");
-    report_.imagePath = options_.image;
-    const LoadReport load = cont_->files.CheckAndLoad(options_.image);
+    // A name that is no UTF-8 has no exact JSON text: the record shows it
+    // as messages do.
+    report_.imagePath =
+        HasForeignBytes(options_.image) ? DisplayFileName(options_.image) : options_.image;
+    const PlainNameLink file(options_.image);
+    LoadReport load = cont_->files.CheckAndLoad(file.path());
+    // Messages name the file as the user did, its control characters shown.
+    load.path = DisplayFileName(options_.image);
     for (const ImageWarning& warning : load.warnings)
         Print(QStringLiteral("nvq-hx08-update: ") + load.WarningText(warning));
     if (load.warningsLeftOut > 0) {
         Print(QStringLiteral("nvq-hx08-update: %1: %2 more warnings left out")
-                  .arg(options_.image)
+                  .arg(load.path)
                   .arg(load.warningsLeftOut));
     }
     if (!load.accepted) {
@@ -477,7 +522,7 @@ int HeadlessRun::Run() {
         report_.devicePath = choice.port.devicePath;
         if (registered) {
             cont_->AddLog(QStringLiteral("%1 = %2: added to the COM map")
-                              .arg(choice.port.name(), choice.port.devicePath),
+                              .arg(choice.port.name(), PrintableText(choice.port.devicePath)),
                           0);
         }
     }
@@ -529,7 +574,7 @@ int HeadlessRun::Update() {
     if (options_.mode == CliOptions::Mode::Info) return Identify();
 
     const QString image = report_.imageSource == QLatin1String("file")
-                              ? QStringLiteral("image %1").arg(report_.imagePath)
+                              ? QStringLiteral("image %1").arg(DisplayFileName(options_.image))
                               : QStringLiteral("the carried image");
     Print(QStringLiteral("nvq-hx08-update: writing %1 to %2: CRC %3, version %4")
               .arg(image, report_.PortLabel(), Hex4(report_.imageCrc.value_or(0)),

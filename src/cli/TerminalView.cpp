@@ -105,7 +105,7 @@ QString TerminalView::OpenFailureReason(const ComMapEntry& port, const QString& 
     QString why = reason;
     const QString prefix = port.label() + QStringLiteral(": ");
     if (why.startsWith(prefix)) why = why.mid(prefix.size());
-    why = why.trimmed();
+    why = PrintableText(why.trimmed());
     struct stat info {};
     if (AccessDenied(port.devicePath) &&
         ::stat(QFile::encodeName(port.devicePath).constData(), &info) == 0) {
@@ -132,7 +132,8 @@ QString TerminalView::AccessHint(unsigned groupId, unsigned mode) {
 void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& reason) {
     const QString key = port.label();
     const QString why = OpenFailureReason(port, reason);
-    lastOpenFailure_ = port.label() + QStringLiteral(": cannot be opened: ") + why;
+    const QString label = PrintableText(port.label());
+    lastOpenFailure_ = label + QStringLiteral(": cannot be opened: ") + why;
     if (failedPorts_.contains(key)) {
         // The box that follows says the same about the same port again.
         skipNextBox_ = true;
@@ -141,7 +142,7 @@ void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& rea
     failedPorts_.insert(key);
     skipNextBox_ = false;
     if (!summaryTakesOpenFailure_)
-        Print(QStringLiteral("nvq-hx08-update: cannot open %1: %2").arg(port.label(), why));
+        Print(QStringLiteral("nvq-hx08-update: cannot open %1: %2").arg(label, why));
 }
 
 void TerminalView::ProcessEvents() { QCoreApplication::processEvents(); }

@@ -2,8 +2,12 @@
 // simulated R/W on a pseudo-terminal: exit statuses, the JSON record, the
 // log file, the progress lines, the port on the command line, signals and
 // the recovery with --rewrite.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -21,6 +25,12 @@ const QStringList kFast = {"--reset-wait", "100"};
 const QString kProgramModeFrame = QStringLiteral("02 00 4E 0A 9B");
 
 class CliTest : public CliFixture {};
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
 
 // The demo image the program carries: its CRC over the range the update
 // writes.
@@ -208,6 +218,99 @@ TEST_F(CliTest, ARefusedProgramModeCodeLeavesTheRwUnchangedAndSaysSo) {
     EXPECT_EQ(DeviceCrc(), crcBefore);
 }
 
+// What the run writes never clobbers what it reads, nor one output
+// another: the files are compared by device and inode before any is
+// opened. A link planted where an output goes is not followed. Each is a
+// usage error; nothing is sent and every file stays as it was.
+TEST_F(CliTest, OutputsNeverClobberTheImageOrEachOther) {
+    StartDevice();
+    const QString image = dir.filePath("fw.mot");
+    const QByteArray imageBytes = "S00600004844521B\nS9030000FC\n";
+    WriteFile(image, imageBytes);
+    const QString victim = dir.filePath("victim.txt");
+    WriteFile(victim, "the user's own file\n");
+    ASSERT_TRUE(QFile::link(victim, dir.filePath("planted.json")));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath("planted.log")));
+    ASSERT_TRUE(QFile::link(image, dir.filePath("fw-link.json")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("out")));
+    struct Row {
+        QStringList arguments;
+        const char* said;
+    };
+    const Row rows[] = {
+        {{"--image", image, "--json", image}, "name the same file"},
+        {{"--image", image, "--log", dir.path() + "/./fw.mot"}, "name the same file"},
+        {{"--image", image, "--json", dir.filePath("fw-link.json")}, "name the same file"},
+        {{"--json", dir.filePath("out/x"), "--log", dir.path() + "/out/./x"}, "name the same file"},
+        {{"--json", dir.filePath("planted.json")}, "planted.json is a symbolic link: not followed"},
+        {{"--log", dir.filePath("planted.log")}, "planted.log is a symbolic link: not followed"},
+    };
+    for (const Row& row : rows) {
+        const CliResult r = Run(row.arguments + QStringList{"COM7"} + kFast);
+        EXPECT_EQ(r.exitCode, 2) << r.Describe();
+        EXPECT_EQ(r.err.count(QLatin1String(row.said)), 1) << r.Describe();
+    }
+    QFile imageFile(image);
+    ASSERT_TRUE(imageFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(imageFile.readAll(), imageBytes) << "the image was written";
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), QByteArray("the user's own file\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/x")));
+    EXPECT_FALSE(AnythingFromHost());
+}
+
+// A record that cannot be written is said, naming the file, and an update
+// that ended OK without it ends with a status of its own, never 0.
+TEST_F(CliTest, AnUpdateWhoseRecordCannotBeWrittenDoesNotEndWithZero) {
+    StartDevice();
+    for (const char* output : {"--json", "--log"}) {
+        const CliResult r = Run(QStringList{output, "/dev/full", "COM7"} + kFast);
+        EXPECT_EQ(r.exitCode, 6) << r.Describe();
+        EXPECT_EQ(r.err.count("/dev/full: No space left on device"), 1) << r.Describe();
+        EXPECT_TRUE(r.err.contains("ended OK, but its record could not be written whole"))
+            << r.Describe();
+        EXPECT_EQ(DeviceCrc(), CarriedImageCrc());
+    }
+}
+
+// Names from outside reach messages with their control characters escaped,
+// so that a newline in a file name forges no line; a name that is no UTF-8
+// still names its file.
+TEST_F(CliTest, FileNamesAreShownEscapedAndOpenWhateverTheirBytes) {
+    StartDevice();
+    const CliResult forged = Run({"--image", dir.path() + "/x\nNG: COM7 forged.mot", "COM7"});
+    EXPECT_EQ(forged.exitCode, 4) << forged.Describe();
+    EXPECT_TRUE(forged.err.contains("x\\nNG: COM7 forged.mot")) << forged.Describe();
+    for (const QString& line : forged.err.split('\n'))
+        EXPECT_FALSE(line.startsWith("NG: COM7 forged")) << forged.Describe();
+
+    // The S-record file of the carried image under a name with the byte 0xFF.
+    const QString mot = dir.filePath("fw.mot");
+    ASSERT_EQ(QProcess::execute(NVQ_SREC_CAT, {NVQ_DEMO_IMAGE, "-binary", "-offset", "0xFFFC0000",
+                                               "-o", mot, "-Motorola", "-address-length=4"}),
+              0);
+    QFile source(mot);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray records = source.readAll();
+    const QByteArray foreignName = QFile::encodeName(dir.path()) + "/fw\xFF.mot";
+    const int fd = ::open(foreignName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, records.constData(), static_cast<size_t>(records.size())),
+              static_cast<ssize_t>(records.size()));
+    ::close(fd);
+    sim->withDevice([](nvqsim::DeviceModel& d) {
+        d.flash().load(kCrcStart, std::vector<uint8_t>(kCrcLength, 0x00));
+    });
+    extraEnv = {{"IMAGE_DIR", dir.path()}};
+    shell =
+        QStringLiteral("exec \"$0\" \"$@\" --image \"$(printf '%s/fw\\377.mot' \"$IMAGE_DIR\")\"");
+    const CliResult r = Run(QStringList{"COM7", "--json", "-"} + kFast);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(r.err.contains("image " + dir.path() + "/fw\\xFF.mot")) << r.Describe();
+    EXPECT_EQ(DeviceCrc(), CarriedImageCrc());
+}
+
 struct StatusRow {
     const char* name;
     std::function<void(CliFixture&, nvqsim::SimulatorOptions&)> setUp;
@@ -248,12 +351,6 @@ TEST_P(CliStatusTest, ExitStatusTellsWhatHappened) {
     EXPECT_EQ(json["exitStatus"].toInt(), row.status);
     EXPECT_EQ(json["result"].toString(), row.result);
     EXPECT_EQ(json["programModeSent"].toBool(), row.programModeSent);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

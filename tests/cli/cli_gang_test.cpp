@@ -5,6 +5,7 @@
 // that need it recover with --rewrite.
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <algorithm>
@@ -254,6 +255,11 @@ TEST_F(GangTest, RefusedBeforeAnyWorkerStarts) {
     QFile plain(dir.filePath("a-file"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    // A link planted where a worker's log goes, pointing at a file of the
+    // user's.
+    const QString planted = dir.filePath("planted");
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(QFile::link(plain.fileName(), planted + "/COM8.log"));
     struct Row {
         QStringList arguments;
         QList<std::pair<QString, QString>> env;
@@ -268,6 +274,16 @@ TEST_F(GangTest, RefusedBeforeAnyWorkerStarts) {
          {},
          2,
          "cannot create the log directory",
+         nullptr},
+        {{"COM7", "COM8", "--log-dir", dir.path(), "--json", dir.filePath("./COM8.log")},
+         {},
+         2,
+         "name the same file",
+         nullptr},
+        {{"COM7", "COM8", "--log-dir", planted},
+         {},
+         2,
+         "COM8.log is a symbolic link: not followed",
          nullptr},
         {{"COM7", "COM8", "--image", bad.fileName(), "--json", "-"},
          {},
@@ -297,6 +313,19 @@ TEST_F(GangTest, RefusedBeforeAnyWorkerStarts) {
         }
     }
     for (const auto& device : devices) EXPECT_FALSE(HeardAnything(*device));
+    EXPECT_EQ(QFileInfo(plain.fileName()).size(), 0) << "the planted link was followed";
+}
+
+// A gang that runs out of file descriptors starts the ports it can and
+// queues the others until a worker ends, instead of failing them.
+TEST_F(GangTest, OutOfFileDescriptorsThePortsWaitTheirTurn) {
+    StartDevices(3);
+    openFilesLimit = 26;
+    const CliResult r = Run(QStringList{"COM7", "COM8", "COM9", "--json", "-"} + kFast, false);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(r.err.contains("no more file descriptors (limit 26)")) << r.err.toStdString();
+    for (const QJsonValue& port : Array(r)) EXPECT_EQ(port.toObject()["result"].toString(), "ok");
+    for (const auto& device : devices) EXPECT_EQ(CrcOf(*device), CarriedImageCrc());
 }
 
 }  // namespace
