@@ -68,13 +68,16 @@ const QString kEpilogue = QStringLiteral(
     "  1  the update failed after the R/W was switched to program mode (it may need\n"
     "     --rewrite); with --info: an inquiry was not answered\n"
     "  2  usage error\n"
-    "  3  no R/W found, the port cannot be opened, or an unsupported model (the R/W was\n"
-    "     not changed)\n"
+    "  3  no R/W found, the port cannot be opened or is in use, an unsupported model,\n"
+    "     or the R/W refused the program-mode code NVQ_PROG_MODE_CODE (the R/W was not\n"
+    "     changed)\n"
     "  4  the image file was refused (nothing was sent)\n"
     "  5  interrupted by SIGINT, SIGTERM or SIGHUP\n"
+    "  6  the update (or --info) ended OK, but its record (--json, --log) could not be\n"
+    "     written whole; stderr names the file\n"
     "  With several R/Ws: 0 only when every R/W ended OK, else the most severe status\n"
-    "  of a port: 5, then 1, 4, 2, 3. The table at the end names each port's outcome\n"
-    "  and the R/Ws that need --rewrite.\n"
+    "  of a port: 5, then 1, 4, 2, 3, 6. The table at the end names each port's\n"
+    "  outcome and the R/Ws that need --rewrite.\n"
     "\n"
     "Environment:\n"
     "  NVQ_PORTS           COM map entries: \"COM7=/dev/pts/3;COM8=/tmp/vcom0\"\n"
@@ -107,7 +110,7 @@ struct Parser {
                                 const QString& value = QString()) {
             parser.addOption(QCommandLineOption(names, text, value));
         };
-        add({"auto-check"}, "Search every port at every bit rate for the R/W.");
+        add({"auto-check"}, "Search every port at every bit rate for the R/W (no PORT).");
         add({"all"},
             "Update the R/W on every port where the search finds one, each port in a worker "
             "of its own. Ports without an R/W are listed, not counted.");
@@ -137,7 +140,10 @@ struct Parser {
             "Write the result as one JSON object to FILE at the end (- for stdout; the log "
             "then goes to stderr); with several R/Ws, an array of one object per port.",
             "FILE");
-        add({"log"}, "Append every log line, with an ISO 8601 time stamp, to FILE.", "FILE");
+        add({"log"},
+            "Append every log line, with an ISO 8601 time stamp, to FILE. Outputs are never "
+            "the --image file or each other, and a symbolic link is not followed.",
+            "FILE");
         for (const SettingOption& setting : kSettingOptions) {
             add({QLatin1String(setting.name)}, QLatin1String(setting.help),
                 QLatin1String(setting.valueName));

@@ -55,8 +55,8 @@ bool OutputFile::Write(const QByteArray& bytes) {
     if (fd_ < 0 || failed()) return false;
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(fd_, bytes.constData() + done,
-                                        static_cast<size_t>(bytes.size() - done));
+        const ssize_t written =
+            ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             Fail(written < 0 ? errno : EIO);

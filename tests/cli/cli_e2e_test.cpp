@@ -490,9 +490,10 @@ TEST_F(CliTest, HelpVersionAndPortList) {
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     const QString text = QString::fromUtf8(help.out);
-    for (const char* part :
-         {"Usage: nvq-hx08-update [options] [PORT]", "Examples:", "--rewrite COM33",
-          "Exit status:", "  5  interrupted", "NVQ_PROG_MODE_CODE", "NVQ_PORTS"})
+    for (const char* part : {"Usage: nvq-hx08-update [options] [PORT]",
+                             "Examples:", "--rewrite COM33", "Exit status:", "  5  interrupted",
+                             "  6  the update (or --info) ended OK, but its record",
+                             "NVQ_PROG_MODE_CODE", "NVQ_PORTS"})
         EXPECT_TRUE(text.contains(part)) << part;
 
     const CliResult version = Run({"--version"});
