@@ -140,8 +140,15 @@ int RwCommands::SetProgMode() {
         log_.AddLog(QStringLiteral("Time Over(10)"), 0);
         return 1;
     }
+    // Refused only by an answer of the R/W's firmware (STX, address 00,
+    // status): six bytes of something else, say from a boot program that
+    // heard the frame at the wrong rate, are no refusal of the code.
+    const bool rwAnswer =
+        link_.PeekRxByte(0) == RwFrame::kStx && link_.PeekRxByte(1) == RwFrame::kAddress;
     const bool carriedOut = ReadStatus(command.awaited) == kAnswerStatusOk;
-    progModeAnswer_ = carriedOut ? ProgModeAnswer::Acknowledged : ProgModeAnswer::Refused;
+    progModeAnswer_ = carriedOut ? ProgModeAnswer::Acknowledged
+                      : rwAnswer ? ProgModeAnswer::Refused
+                                 : ProgModeAnswer::None;
     log_.AddLog(carriedOut ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"), 0);
     return 1;
 }

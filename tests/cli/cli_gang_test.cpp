@@ -339,8 +339,8 @@ TEST_F(GangTest, OutOfFileDescriptorsThePortsWaitTheirTurn) {
     openFilesLimit = InheritedDescriptors() + 24;
     const CliResult r = Run(QStringList{"COM7", "COM8", "COM9", "--json", "-"} + kFast, false);
     ASSERT_EQ(r.exitCode, 0) << r.Describe();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("no more file descriptors (limit %1)")
-                                   .arg(openFilesLimit)))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("no more file descriptors (limit %1)").arg(openFilesLimit)))
         << r.err.toStdString();
     for (const QJsonValue& port : Array(r)) EXPECT_EQ(port.toObject()["result"].toString(), "ok");
     for (const auto& device : devices) EXPECT_EQ(CrcOf(*device), CarriedImageCrc());
