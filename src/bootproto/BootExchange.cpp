@@ -24,8 +24,13 @@ int BootExchange::WaitBootAck(uint8_t expected, std::chrono::milliseconds timeou
         const uint32_t unread = link_.RxCount();
         return unread >= 2 || (unread == 1 && link_.PeekRxByte(0) == expected);
     });
+    lastAck_ = AckOutcome::NoAnswer;
     if (link_.RxCount() == 0) return 0;
-    if (link_.ReadRxByte() == expected) return 1;
+    if (link_.ReadRxByte() == expected) {
+        lastAck_ = AckOutcome::Accepted;
+        return 1;
+    }
+    lastAck_ = AckOutcome::Refused;
     // The error code did not come before the deadline: no log line.
     if (link_.RxCount() == 0) return 0;
     LogErrorCode(link_.ReadRxByte());

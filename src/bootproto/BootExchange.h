@@ -38,6 +38,11 @@ class BootExchange {
     // logged as "エラーコード: XX" (debug display); 0.
     int WaitBootAck(uint8_t expected, std::chrono::milliseconds timeout);
 
+    // How the last WaitBootAck ended: the byte awaited, another byte (the
+    // boot program answered, with its error answer), or nothing in time.
+    enum class AckOutcome { Accepted, Refused, NoAnswer };
+    AckOutcome lastAck() const { return lastAck_; }
+
     // A data answer RESP, SIZE, DATA, SUM whose RESP is code: consumed into
     // buffer, its length in outLen; 1 when its SUM is right. An answer that
     // starts with another byte, or that would not fit the buffer, fails at
@@ -77,4 +82,5 @@ class BootExchange {
 
     SerialLink& link_;
     Log& log_;
+    AckOutcome lastAck_ = AckOutcome::NoAnswer;
 };

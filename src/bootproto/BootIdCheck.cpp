@@ -12,9 +12,15 @@ int BootIdCheck::EnterProgEraseState(uint8_t& state) {
     SerialLink& link = exchange_.link();
     state = 0;
     exchange_.SendCommandByte(command.code);
-    if (!exchange_.WaitRxBytes(command.timeout, 1)) return 0;
+    if (!exchange_.WaitRxBytes(command.timeout, 1)) {
+        failure_ = Failure::NoStateAnswer;
+        return 0;
+    }
     state = link.ReadRxByte();
-    return state == kIdCheckRequested || state == AwaitedAnswer(command, option_.fCPUType) ? 1 : 0;
+    stateAnswer_ = state;
+    if (state == kIdCheckRequested || state == AwaitedAnswer(command, option_.fCPUType)) return 1;
+    failure_ = Failure::UnexpectedState;
+    return 0;
 }
 
 int BootIdCheck::CheckIdCode(const IdCode& code) {
@@ -23,7 +29,14 @@ int BootIdCheck::CheckIdCode(const IdCode& code) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(code.data()),
                                          code.size());
     exchange_.SendFrame(BootFrame::WithSecret(command, bytes));
-    return exchange_.WaitBootAck(AwaitedAnswer(command, option_.fCPUType), command.timeout);
+    const int accepted =
+        exchange_.WaitBootAck(AwaitedAnswer(command, option_.fCPUType), command.timeout);
+    if (!accepted) {
+        failure_ = exchange_.lastAck() == BootExchange::AckOutcome::Refused
+                       ? Failure::CodeRefused
+                       : Failure::CodeNotAnswered;
+    }
+    return accepted;
 }
 
 int BootIdCheck::TryIdCode(const IdCode& code, uint8_t state) {
@@ -38,6 +51,8 @@ int BootIdCheck::TryIdCodes(uint8_t state) {
 
 int BootIdCheck::RunIdCheck() {
     uint8_t state = 0;
+    failure_ = Failure::None;
+    stateAnswer_ = 0;
     int result = EnterProgEraseState(state);
     if (result && state == kIdCheckRequested) result = TryIdCodes(state);
     if (!result) exchange_.log().AddLog(QStringLiteral("NG: ID コードチェック"), 0);

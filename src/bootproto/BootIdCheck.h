@@ -25,8 +25,19 @@ class BootIdCheck {
     int TryIdCodes(uint8_t state);
     int RunIdCheck();
 
+    // Why the last RunIdCheck failed, as the boot program showed it: no
+    // answer to the state transition (0x40), an answer that is neither the
+    // ready nor the ID-check one (stateAnswer() holds it), an ID code
+    // refused with the boot program's error answer, or an ID code frame
+    // left unanswered. With two codes, the second one's outcome.
+    enum class Failure { None, NoStateAnswer, UnexpectedState, CodeRefused, CodeNotAnswered };
+    Failure failure() const { return failure_; }
+    uint8_t stateAnswer() const { return stateAnswer_; }
+
   private:
     BootExchange& exchange_;
     const OPTION_DATA& option_;
     const AccessCodes& codes_;
+    Failure failure_ = Failure::None;
+    uint8_t stateAnswer_ = 0;
 };

@@ -1,9 +1,12 @@
 #include "cli/CliOptions.h"
 
+#include <sys/stat.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "cli/NativeName.h"
 #include "cli/SettingOptions.h"
 
 namespace {
@@ -23,6 +26,10 @@ const QString kDescription = QStringLiteral(
 const QString kPortHelp = QStringLiteral(
     "COM name (COM33), device path (/dev/ttyUSB0), /dev/serial/by-id/... link, or device "
     "name (ttyUSB0, looked up in /dev). Several PORTs update several R/Ws at once.");
+
+// The options that take one value, besides the settings.
+const char* const kValueOptions[] = {"jobs", "log-dir", "image",      "cpu",
+                                     "json", "log",     "progress-fd"};
 
 // The most workers a gang runs at once: there are no more COM numbers.
 constexpr int kMaxJobs = 255;
@@ -61,13 +68,16 @@ const QString kEpilogue = QStringLiteral(
     "  1  the update failed after the R/W was switched to program mode (it may need\n"
     "     --rewrite); with --info: an inquiry was not answered\n"
     "  2  usage error\n"
-    "  3  no R/W found, the port cannot be opened, or an unsupported model (the R/W was\n"
-    "     not changed)\n"
+    "  3  no R/W found, the port cannot be opened or is in use, an unsupported model,\n"
+    "     or the R/W refused the program-mode code NVQ_PROG_MODE_CODE (the R/W was not\n"
+    "     changed)\n"
     "  4  the image file was refused (nothing was sent)\n"
     "  5  interrupted by SIGINT, SIGTERM or SIGHUP\n"
+    "  6  the update (or --info) ended OK, but its record (--json, --log) could not be\n"
+    "     written whole; stderr names the file\n"
     "  With several R/Ws: 0 only when every R/W ended OK, else the most severe status\n"
-    "  of a port: 5, then 1, 4, 2, 3. The table at the end names each port's outcome\n"
-    "  and the R/Ws that need --rewrite.\n"
+    "  of a port: 5, then 1, 4, 2, 3, 6. The table at the end names each port's\n"
+    "  outcome and the R/Ws that need --rewrite.\n"
     "\n"
     "Environment:\n"
     "  NVQ_PORTS           COM map entries: \"COM7=/dev/pts/3;COM8=/tmp/vcom0\"\n"
@@ -100,7 +110,7 @@ struct Parser {
                                 const QString& value = QString()) {
             parser.addOption(QCommandLineOption(names, text, value));
         };
-        add({"auto-check"}, "Search every port at every bit rate for the R/W.");
+        add({"auto-check"}, "Search every port at every bit rate for the R/W (no PORT).");
         add({"all"},
             "Update the R/W on every port where the search finds one, each port in a worker "
             "of its own. Ports without an R/W are listed, not counted.");
@@ -130,7 +140,10 @@ struct Parser {
             "Write the result as one JSON object to FILE at the end (- for stdout; the log "
             "then goes to stderr); with several R/Ws, an array of one object per port.",
             "FILE");
-        add({"log"}, "Append every log line, with an ISO 8601 time stamp, to FILE.", "FILE");
+        add({"log"},
+            "Append every log line, with an ISO 8601 time stamp, to FILE. Outputs are never "
+            "the --image file or each other, and a symbolic link is not followed.",
+            "FILE");
         for (const SettingOption& setting : kSettingOptions) {
             add({QLatin1String(setting.name)}, QLatin1String(setting.help),
                 QLatin1String(setting.valueName));
@@ -179,7 +192,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         *error = text;
         return std::nullopt;
     };
-    if (!parser.parse(arguments)) return fail(parser.errorText());
+    // The parser's text quotes what it did not take, as it was typed.
+    if (!parser.parse(arguments)) return fail(DisplayFileName(parser.errorText()));
 
     CliOptions options;
     if (parser.isSet(p.help)) {
@@ -193,6 +207,19 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
 
     const auto set = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
     const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
+
+    // An option of one value given twice: the parser would take the last
+    // one and never look at the others, and a script that names a port's
+    // image twice means neither for certain.
+    QStringList singleValued;
+    for (const char* name : kValueOptions) singleValued << QLatin1String(name);
+    for (const SettingOption& setting : kSettingOptions)
+        singleValued << QLatin1String(setting.name);
+    const QStringList found = parser.optionNames();
+    for (const QString& name : singleValued) {
+        if (found.count(name) > 1)
+            return fail(QStringLiteral("--%1 is given more than once: give it once").arg(name));
+    }
 
     options.autoCheck = set("auto-check");
     options.rewrite = set("rewrite");
@@ -236,7 +263,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.jobs = kDigits.match(jobs).hasMatch() ? jobs.toInt() : 0;
         if (options.jobs < 1 || options.jobs > kMaxJobs)
             return fail(QStringLiteral("--jobs %1: give the number of updates at a time, 1 to %2")
-                            .arg(jobs)
+                            .arg(DisplayFileName(jobs))
                             .arg(kMaxJobs));
     }
     if (set("progress-fd")) {
@@ -244,6 +271,14 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.progressFd = value("progress-fd").toInt(&ok);
         if (!ok || options.progressFd < 0)
             return fail(QStringLiteral("--progress-fd takes a file descriptor"));
+        // The channel of a gang's worker to its parent is a pipe; anything
+        // else (a terminal, a file, the serial line) would take the
+        // progress records as if they were its own.
+        struct stat info {};
+        if (::fstat(options.progressFd, &info) != 0 || !S_ISFIFO(info.st_mode))
+            return fail(QStringLiteral("--progress-fd %1 is no pipe: it is the channel of a "
+                                       "worker of several R/Ws to its parent")
+                            .arg(options.progressFd));
     }
     for (const char* name : kPerPortFlags)
         if (set(name)) options.perPortArguments << QStringLiteral("--") + QLatin1String(name);
@@ -304,6 +339,18 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                                "--log-dir DIR for one file per port"));
         if (options.progressFd >= 0)
             return fail(QStringLiteral("--progress-fd is for one port's worker"));
+        // A worker is started with its arguments as text, which cannot
+        // carry bytes that are no UTF-8.
+        for (const auto& [name, path] :
+             {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir}}) {
+            if (HasForeignBytes(path)) {
+                return fail(
+                    QStringLiteral("%1 %2: the name is no UTF-8, and the workers of several "
+                                   "R/Ws cannot be given it: rename it, or update one R/W "
+                                   "at a time")
+                        .arg(QLatin1String(name), DisplayFileName(path)));
+            }
+        }
     }
     if (options.rewrite && options.ports.isEmpty())
         return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));
@@ -313,6 +360,12 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     if (options.rewrite && options.autoCheck)
         return fail(
             QStringLiteral("--rewrite does not search: give the PORT without --auto-check"));
+    // The search would go over every port and update the first R/W it
+    // finds, whatever the PORT names.
+    if (options.autoCheck && !options.ports.isEmpty())
+        return fail(
+            QStringLiteral("--auto-check searches every port: give no PORT with it, or "
+                           "name the PORT without --auto-check"));
     if (options.mode == Mode::Info && !options.image.isEmpty())
         return fail(QStringLiteral("--info writes nothing: --image does not apply"));
     // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:

@@ -16,4 +16,8 @@ enum ExitStatus : int {
     kExitImageRefused = 4,
     // SIGINT, SIGTERM or SIGHUP.
     kExitInterrupted = 5,
+    // The update (or --info) ended OK, but its record (the --json or --log
+    // file) could not be written whole: a line must not file it as
+    // recorded. Only ever in place of 0.
+    kExitRecordNotWritten = 6,
 };

@@ -9,6 +9,7 @@
 #include "cli/GangReport.h"
 #include "cli/GangWorker.h"
 #include "cli/ProgressBar.h"
+#include "core/PrintableText.h"
 
 namespace {
 
@@ -54,9 +55,10 @@ void GangDisplay::SetWorkers(const QList<GangWorker*>& workers) {
 void GangDisplay::Started(GangWorker* worker) {
     if (style_ == Style::Live) return Redraw();
     const ComMapEntry& port = worker->port().entry;
-    Print(err_, {QStringLiteral("%1: started on %2")
-                     .arg(port.name(), port.devicePath.isEmpty() ? QStringLiteral("no device")
-                                                                 : port.devicePath)});
+    Print(err_,
+          {QStringLiteral("%1: started on %2")
+               .arg(port.name(), port.devicePath.isEmpty() ? QStringLiteral("no device")
+                                                           : PrintableText(port.devicePath))});
 }
 
 void GangDisplay::Progressed(GangWorker* worker) {
@@ -134,7 +136,8 @@ QStringList GangDisplay::LiveLines(int maxLines) const {
     int pathWidth = 0;
     for (const GangWorker* worker : workers_) {
         comWidth = std::max(comWidth, static_cast<int>(worker->port().entry.name().size()));
-        pathWidth = std::max(pathWidth, static_cast<int>(worker->port().entry.devicePath.size()));
+        pathWidth = std::max(
+            pathWidth, static_cast<int>(PrintableText(worker->port().entry.devicePath).size()));
     }
     QList<const GangWorker*> shown(workers_.begin(), workers_.end());
     if (shown.size() > maxLines) {
@@ -188,7 +191,7 @@ QStringList GangDisplay::LiveLines(int maxLines) const {
 
 QString GangDisplay::LiveLine(const GangWorker& worker, int comWidth, int pathWidth) {
     QString line = worker.port().entry.name().leftJustified(comWidth + 2) +
-                   worker.port().entry.devicePath.leftJustified(pathWidth + 2);
+                   PrintableText(worker.port().entry.devicePath).leftJustified(pathWidth + 2);
     const QString stage = ProgressRecord::TextOf(worker.stage());
     switch (worker.state()) {
         case GangWorker::State::Waiting:

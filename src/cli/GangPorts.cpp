@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include "cli/NativeName.h"
+#include "core/PrintableText.h"
+
 QString GangPorts::DeviceKey(const ComMapEntry& entry) {
     if (entry.devicePath.isEmpty()) return entry.name();
     const QString canonical = QFileInfo(entry.devicePath).canonicalFilePath();
@@ -23,7 +26,8 @@ std::optional<GangPorts> GangPorts::FromArguments(const QList<PortArgument>& arg
             earlier != argumentOfDevice.constEnd()) {
             *error = QStringLiteral(
                          "PORT %1 and %2 name the same device (%3): give each R/W's port once")
-                         .arg(earlier.value(), argument.text(), key);
+                         .arg(DisplayFileName(earlier.value()), DisplayFileName(argument.text()),
+                              DisplayFileName(key));
             return std::nullopt;
         }
         argumentOfDevice.insert(key, argument.text());
@@ -42,7 +46,9 @@ GangPorts GangPorts::FromMap(const ComMap& map) {
         const QString key = DeviceKey(entry);
         if (const auto earlier = entryOfDevice.constFind(key);
             earlier != entryOfDevice.constEnd()) {
-            gang.sameDevice_ << QStringLiteral("%1 is %2").arg(entry.label(), earlier->label());
+            gang.sameDevice_ << QStringLiteral("%1 is %2")
+                                    .arg(PrintableText(entry.label()),
+                                         PrintableText(earlier->label()));
             continue;
         }
         entryOfDevice.insert(key, entry);

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "cli/ExitStatus.h"
+#include "cli/NativeName.h"
+#include "core/PrintableText.h"
 
 namespace {
 
@@ -14,12 +16,14 @@ const QString kNone = QStringLiteral("-");
 
 // The most severe first: what a line controller must hear about before the
 // rest.
-constexpr int kSeverity[] = {kExitInterrupted, kExitFailed, kExitImageRefused, kExitUsage,
-                             kExitNotChanged};
+constexpr int kSeverity[] = {kExitInterrupted, kExitFailed,     kExitImageRefused,
+                             kExitUsage,       kExitNotChanged, kExitRecordNotWritten};
 
+// A field of a worker's report as a cell of the table: the worker's texts
+// come from the line and the command line.
 QString Text(const QJsonObject& object, const char* key) {
     const QString text = object.value(QLatin1String(key)).toString().trimmed();
-    return text.isEmpty() ? kNone : text;
+    return text.isEmpty() ? kNone : PrintableText(text);
 }
 
 QString ResultOf(const GangReport::Port& port) {
@@ -30,13 +34,16 @@ QString LabelOf(const GangReport::Port& port) {
     const QJsonObject where = port.report.value(QStringLiteral("port")).toObject();
     const QString com = where.value(QStringLiteral("com")).toString();
     const QString path = where.value(QStringLiteral("path")).toString();
-    if (com.isEmpty()) return path.isEmpty() ? port.argument : path;
-    return path.isEmpty() ? com : com + QStringLiteral(" (") + path + QLatin1Char(')');
+    if (com.isEmpty()) return path.isEmpty() ? DisplayFileName(port.argument) : PrintableText(path);
+    return path.isEmpty() ? com
+                          : com + QStringLiteral(" (") + PrintableText(path) + QLatin1Char(')');
 }
 
 // An argument as a shell reads it back: quoted when it holds anything but
-// the characters of paths and option names.
-QString ShellWord(const QString& word) {
+// the characters of paths and option names; control characters are shown
+// escaped, never written out.
+QString ShellWord(const QString& argument) {
+    const QString word = DisplayFileName(argument);
     static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z0-9_./:=+,@%-]+$"));
     if (kPlain.match(word).hasMatch()) return word;
     return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
@@ -49,6 +56,8 @@ bool RwAnswered(const GangReport::Port& port) {
     const QJsonObject& r = port.report;
     return result == kOk || result == QLatin1String("failed") ||
            result == QLatin1String("unsupported-model") ||
+           result == QLatin1String("model-not-answered") ||
+           result == QLatin1String("code-refused") ||
            r.value(QStringLiteral("programModeSent")).toBool() ||
            !r.value(QStringLiteral("romVersionBefore")).toString().isEmpty() ||
            !r.value(QStringLiteral("model")).toString().isEmpty();
@@ -79,6 +88,8 @@ QString GangReport::ResultText(const QString& result) {
         {"not-found", "NOT FOUND"},
         {"port-not-opened", "NOT OPENED"},
         {"unsupported-model", "WRONG MODEL"},
+        {"model-not-answered", "NO MODEL"},
+        {"code-refused", "CODE REFUSED"},
         {"image-refused", "IMAGE REFUSED"},
         {"usage-error", "USAGE ERROR"},
         {"worker-failed", "WORKER FAILED"},
@@ -104,12 +115,16 @@ int GangReport::ExitStatus() const {
 QString GangReport::NextStep(const Port& port) const {
     const QString result = ResultOf(port);
     const QJsonObject& r = port.report;
-    if (result == kOk) return kNone;
+    if (result == kOk)
+        return port.exitStatus == kExitRecordNotWritten ? QStringLiteral("check its log file")
+                                                        : kNone;
     if (r.value(QStringLiteral("needsRewrite")).toBool())
         return QStringLiteral("power-cycle, --rewrite");
     if (result == kNotFound || result == kNotOpened)
         return QStringLiteral("check cable, power, port");
     if (result == QLatin1String("unsupported-model")) return QStringLiteral("another model's tool");
+    if (result == QLatin1String("model-not-answered")) return QStringLiteral("check cable, power");
+    if (result == QLatin1String("code-refused")) return QStringLiteral("set NVQ_PROG_MODE_CODE");
     if (result == QLatin1String("image-refused")) return QStringLiteral("fix the image");
     if (result == QLatin1String("usage-error")) return QStringLiteral("see the message");
     if (r.value(QStringLiteral("programModeSent")).toBool()) {
@@ -139,7 +154,7 @@ QStringList GangReport::TableLines() const {
                                 : kNone;
         const QString com = where.value(QStringLiteral("com")).toString();
         rows << QStringList{
-            com.isEmpty() ? port.argument : com,
+            com.isEmpty() ? DisplayFileName(port.argument) : com,
             Text(where, "path"),
             ResultText(result),
             ok ? QStringLiteral("done") : ProgressRecord::TextOf(port.reached),
@@ -189,7 +204,9 @@ QStringList GangReport::NoteLines() const {
     QStringList notFound;
     QStringList notOpened;
     int needRewrite = 0;
+    QStringList notRecorded;
     for (const Port& port : ports_) {
+        if (port.exitStatus == kExitRecordNotWritten) notRecorded << LabelOf(port);
         const QString result = ResultOf(port);
         if (!InTable(port)) {
             if (result == kNotFound) {
@@ -208,7 +225,7 @@ QStringList GangReport::NoteLines() const {
                                     .toObject()
                                     .value(QStringLiteral("com"))
                                     .toString();
-            notOk << (com.isEmpty() ? port.argument : com);
+            notOk << (com.isEmpty() ? DisplayFileName(port.argument) : com);
             lines << port.report.value(QStringLiteral("message")).toString();
         }
         if (port.report.value(QStringLiteral("needsRewrite")).toBool()) ++needRewrite;
@@ -220,6 +237,13 @@ QStringList GangReport::NoteLines() const {
     if (!notOpened.isEmpty()) {
         lines << QStringLiteral("Could not be opened, not searched: %1 (not counted)")
                      .arg(notOpened.join(QStringLiteral(", ")));
+    }
+    if (!notRecorded.isEmpty()) {
+        lines << QStringLiteral(
+                     "Ended OK, but the record could not be written whole (status "
+                     "%1; its lines above say why): %2")
+                     .arg(kExitRecordNotWritten)
+                     .arg(notRecorded.join(QStringLiteral(", ")));
     }
     if (needRewrite > 0) {
         lines << (needRewrite == 1

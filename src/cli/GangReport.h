@@ -45,7 +45,8 @@ class GangReport {
     QJsonArray ToJson() const;
 
     // 0 when every status is 0, else the most severe: interrupted (5), failed
-    // after program mode (1), image refused (4), usage (2), not changed (3).
+    // after program mode (1), image refused (4), usage (2), not changed (3),
+    // ended OK without its whole record (6).
     // No status at all (no R/W found) is 3.
     static int MostSevere(const QList<int>& statuses);
     // The RESULT column's word for a JSON result: "OK", "NG", "NOT FOUND".

@@ -1,11 +1,15 @@
 #include "cli/GangRun.h"
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,11 +18,14 @@
 #include "cli/GangPorts.h"
 #include "cli/GangReport.h"
 #include "cli/GangWorker.h"
+#include "cli/NativeName.h"
+#include "cli/OutputFile.h"
 #include "cli/RunReport.h"
 #include "cli/SettingOptions.h"
 #include "cli/SignalWatch.h"
 #include "core/AccessCodes.h"
 #include "core/CpuInfo.h"
+#include "core/PrintableText.h"
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
 #include "image/ImageFileCheck.h"
@@ -27,6 +34,20 @@
 namespace {
 
 constexpr char kProgram[] = "nvq-hx08-update";
+
+// The soft limit of open files: raised to the hard one for a gang, whose
+// parent holds three channels of every worker.
+rlim_t DescriptorLimit() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+}
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 // "1 R/W", "3 R/Ws".
 QString Count(int count, const char* thing) {
@@ -61,7 +82,8 @@ class GangRun : public QObject {
     void OnFinished(GangWorker* worker);
     void OnSignal(int signalNumber);
     int Finish();
-    void WriteJson();
+    bool WriteJson();
+    QString WorkerLogPath(const GangPorts::Port& port) const;
     QStringList WorkerArguments(const GangPorts::Port& port) const;
     QProcessEnvironment WorkerEnvironment() const;
 
@@ -72,7 +94,7 @@ class GangRun : public QObject {
     GangDisplay display_;
     GangReport report_;
     GangPorts ports_;
-    QFile jsonFile_;
+    OutputFile jsonFile_;
     // What every port's report starts from: mode, image, settings.
     RunReport known_;
     std::vector<std::unique_ptr<GangWorker>> workers_;
@@ -80,21 +102,53 @@ class GangRun : public QObject {
     int running_ = 0;
     int finished_ = 0;
     int signals_ = 0;
+    bool starting_ = false;
+    bool queuedNoted_ = false;
 };
 
+QString GangRun::WorkerLogPath(const GangPorts::Port& port) const {
+    return QDir(options_.logDir).filePath(port.entry.name() + QStringLiteral(".log"));
+}
+
 bool GangRun::OpenOutputs() {
-    if (!options_.logDir.isEmpty() && !QDir().mkpath(options_.logDir)) {
-        Print(QStringLiteral("%1: cannot create the log directory %2")
-                  .arg(QLatin1String(kProgram), options_.logDir));
+    // Nothing the gang writes may be what it reads, nor one file twice,
+    // checked by the files themselves before any is opened.
+    QList<NamedFile> files;
+    if (!options_.image.isEmpty()) files << NamedFile{QStringLiteral("--image"), options_.image};
+    if (!options_.jsonPath.isEmpty() && options_.jsonPath != QLatin1String("-"))
+        files << NamedFile{QStringLiteral("--json"), options_.jsonPath};
+    if (!options_.logDir.isEmpty()) {
+        for (const GangPorts::Port& port : ports_.ports())
+            files << NamedFile{QStringLiteral("--log-dir"), WorkerLogPath(port)};
+    }
+    if (const auto same = SameFileError(files)) {
+        Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), *same));
         return false;
     }
-    if (!options_.jsonPath.isEmpty() && options_.jsonPath != QLatin1String("-")) {
-        jsonFile_.setFileName(options_.jsonPath);
-        if (!jsonFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Print(QStringLiteral("%1: cannot write the JSON file %2: %3")
-                      .arg(QLatin1String(kProgram), options_.jsonPath, jsonFile_.errorString()));
+    if (!options_.logDir.isEmpty()) {
+        // A worker would refuse a link planted where its log goes; said
+        // here, before any R/W is sent anything.
+        for (const GangPorts::Port& port : ports_.ports()) {
+            const QString log = WorkerLogPath(port);
+            if (QFileInfo(log).isSymLink()) {
+                Print(QStringLiteral("%1: %2 is a symbolic link: not followed; remove it or give "
+                                     "another --log-dir")
+                          .arg(QLatin1String(kProgram), DisplayFileName(log)));
+                return false;
+            }
+        }
+        if (!QDir().mkpath(options_.logDir)) {
+            Print(QStringLiteral("%1: cannot create the log directory %2")
+                      .arg(QLatin1String(kProgram), DisplayFileName(options_.logDir)));
             return false;
         }
+    }
+    QString error;
+    if (!options_.jsonPath.isEmpty() && options_.jsonPath != QLatin1String("-") &&
+        !jsonFile_.Open(options_.jsonPath, OutputFile::Mode::Truncate, &error)) {
+        Print(QStringLiteral("%1: cannot write the JSON file %2")
+                  .arg(QLatin1String(kProgram), error));
+        return false;
     }
     return true;
 }
@@ -115,12 +169,13 @@ bool GangRun::CheckImage() {
     known_.imageSource = QStringLiteral("file");
     known_.imagePath = options_.image;
     const CheckedImage checked = CheckImageFileLoad(options_.image, image, cpu);
-    const LoadReport& load = checked.report;
+    LoadReport load = checked.report;
+    load.shownName = DisplayFileName(options_.image);
     for (const ImageWarning& warning : load.warnings)
         Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), load.WarningText(warning)));
     if (load.warningsLeftOut > 0) {
         Print(QStringLiteral("%1: %2: %3 more warnings left out")
-                  .arg(QLatin1String(kProgram), options_.image)
+                  .arg(QLatin1String(kProgram), load.ShownName())
                   .arg(load.warningsLeftOut));
     }
     if (!load.accepted) {
@@ -136,7 +191,7 @@ void GangRun::PrintStart() {
     for (const QString& note : ports_.sameDeviceNotes())
         Print(QStringLiteral("%1: %2: searched once").arg(QLatin1String(kProgram), note));
     QStringList labels;
-    for (const GangPorts::Port& port : ports_.ports()) labels << port.entry.label();
+    for (const GangPorts::Port& port : ports_.ports()) labels << PrintableText(port.entry.label());
     const int count = static_cast<int>(ports_.ports().size());
     const int atOnce = options_.jobs > 0 ? std::min(options_.jobs, count) : count;
     QString what;
@@ -155,9 +210,10 @@ void GangRun::PrintStart() {
     if (options_.mode == CliOptions::Mode::Info) {
         line += QStringLiteral("; nothing is erased or written");
     } else {
-        const QString image = known_.imageSource == QLatin1String("file")
-                                  ? QStringLiteral("image %1").arg(known_.imagePath)
-                                  : QStringLiteral("the carried image");
+        const QString image =
+            known_.imageSource == QLatin1String("file")
+                ? QStringLiteral("image %1").arg(DisplayFileName(known_.imagePath))
+                : QStringLiteral("the carried image");
         line += QStringLiteral("; %1: CRC %2, version %3")
                     .arg(image, Hex4(known_.imageCrc.value_or(0)),
                          known_.imageVersion.isEmpty() ? QStringLiteral("(none found)")
@@ -185,10 +241,7 @@ int GangRun::FinishEarly(RunReport::Result result, int status, const QString& de
 
 QStringList GangRun::WorkerArguments(const GangPorts::Port& port) const {
     QStringList arguments = options_.perPortArguments;
-    if (!options_.logDir.isEmpty()) {
-        arguments << QStringLiteral("--log")
-                  << QDir(options_.logDir).filePath(port.entry.name() + QStringLiteral(".log"));
-    }
+    if (!options_.logDir.isEmpty()) arguments << QStringLiteral("--log") << WorkerLogPath(port);
     return arguments;
 }
 
@@ -210,14 +263,37 @@ void GangRun::StartWorkers() {
     const int limit = options_.jobs > 0 ? options_.jobs : static_cast<int>(workers_.size());
     // After a signal nothing new starts, also before its notice arrived.
     if (signals_ > 0 || SignalWatch::Received()) return;
+    // A worker that ends while this loop starts others (one that cannot
+    // start at all) must not start a second loop inside it.
+    if (starting_) return;
+    starting_ = true;
     const QString program = QCoreApplication::applicationFilePath();
     for (const auto& worker : workers_) {
-        if (running_ >= limit) return;
+        if (running_ >= limit) break;
         if (worker->state() != GangWorker::State::Waiting) continue;
-        ++running_;
-        worker->Start(program, WorkerArguments(worker->port()), WorkerEnvironment());
-        if (worker->state() == GangWorker::State::Running) display_.Started(worker.get());
+        if (GangWorker::HasDescriptorsToStart()) {
+            ++running_;
+            worker->Start(program, WorkerArguments(worker->port()), WorkerEnvironment());
+            if (worker->state() == GangWorker::State::Running) display_.Started(worker.get());
+            if (worker->state() != GangWorker::State::Waiting) continue;
+            --running_;
+        }
+        // Out of file descriptors: the ports left wait for a running worker
+        // to end and give its own back. With none running, none ever will.
+        if (running_ > 0) {
+            if (!queuedNoted_) {
+                queuedNoted_ = true;
+                Print(QStringLiteral("%1: no more file descriptors (limit %2) to start another "
+                                     "worker: the ports left wait for a running one to end")
+                          .arg(QLatin1String(kProgram))
+                          .arg(DescriptorLimit()));
+            }
+            break;
+        }
+        worker->FailToStart(QStringLiteral("this process may open no more files (limit %1)")
+                                .arg(DescriptorLimit()));
     }
+    starting_ = false;
 }
 
 void GangRun::OnFinished(GangWorker* worker) {
@@ -254,16 +330,25 @@ void GangRun::OnSignal(int signalNumber) {
     for (const auto& worker : workers_) worker->Signal(signalNumber);
 }
 
-void GangRun::WriteJson() {
-    if (options_.jsonPath.isEmpty()) return;
+bool GangRun::WriteJson() {
+    if (options_.jsonPath.isEmpty()) return true;
     const QByteArray json = QJsonDocument(report_.ToJson()).toJson(QJsonDocument::Indented);
     if (options_.jsonPath == QLatin1String("-")) {
-        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout_);
-        std::fflush(stdout_);
-    } else if (jsonFile_.isOpen()) {
-        jsonFile_.write(json);
-        jsonFile_.close();
+        const bool written = std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()),
+                                         stdout_) == static_cast<size_t>(json.size()) &&
+                             std::fflush(stdout_) == 0;
+        if (!written) {
+            Print(QStringLiteral("%1: cannot write the JSON to stdout: %2")
+                      .arg(QLatin1String(kProgram), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return written;
     }
+    if (!jsonFile_.isOpen()) return true;
+    jsonFile_.Write(json);
+    if (jsonFile_.Close()) return true;
+    Print(QStringLiteral("%1: cannot write the JSON file %2: %3")
+              .arg(QLatin1String(kProgram), jsonFile_.shownName(), jsonFile_.failure()));
+    return false;
 }
 
 int GangRun::Finish() {
@@ -277,12 +362,20 @@ int GangRun::Finish() {
     if (!table.isEmpty()) lines << table << QString();
     lines << report_.NoteLines();
     display_.Print(err_, lines);
-    WriteJson();
-    return report_.ExitStatus();
+    int status = report_.ExitStatus();
+    if (!WriteJson() && status == kExitOk) {
+        status = kExitRecordNotWritten;
+        Print(QStringLiteral("%1: every R/W ended OK, but the record could not be written whole "
+                             "(status %2)")
+                  .arg(QLatin1String(kProgram))
+                  .arg(kExitRecordNotWritten));
+    }
+    return status;
 }
 
 int GangRun::Run() {
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); }, nullptr);
+    RaiseDescriptorLimit();
 
     if (options_.all) {
         ports_ = GangPorts::FromMap(ComMap::FromSystem());

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "cli/ExitStatus.h"
+#include "cli/NativeName.h"
 #include "cli/SignalWatch.h"
+#include "core/PrintableText.h"
 #include "update/UpdateRun.h"
 
 namespace {
@@ -19,6 +21,9 @@ constexpr qsizetype kReadChunk = 4096;
 // How long a worker that is still running when its parent goes away may
 // take to stop the safe way before it is left to its SIGTERM.
 constexpr int kStopWaitMs = 60000;
+// The descriptors a start opens at once: the progress pipe, QProcess's
+// three channels and its start-up pipe, with room to spare.
+constexpr int kDescriptorsToStart = 16;
 
 QString SignalText(int signalNumber) {
     const char* name = SignalWatch::SignalName(signalNumber);
@@ -46,17 +51,39 @@ GangWorker::~GangWorker() {
     ClosePipe();
 }
 
+bool GangWorker::HasDescriptorsToStart() {
+    int fds[kDescriptorsToStart];
+    int opened = 0;
+    while (opened < kDescriptorsToStart) {
+        fds[opened] = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fds[opened] < 0) break;
+        ++opened;
+    }
+    const bool room = opened == kDescriptorsToStart;
+    for (int i = 0; i < opened; ++i) ::close(fds[i]);
+    return room;
+}
+
+void GangWorker::FailToStart(const QString& why) {
+    known_.start = QDateTime::currentDateTime();
+    Finish(RunReport::Result::WorkerFailed, kExitNotChanged,
+           QStringLiteral("could not start its worker: %1; the R/W was not changed").arg(why));
+}
+
 void GangWorker::Start(const QString& program, const QStringList& arguments,
                        const QProcessEnvironment& environment) {
+    int fds[2] = {-1, -1};
+    const int pipeError = ::pipe2(fds, O_CLOEXEC) == 0 ? 0 : errno;
+    // Out of descriptors: it waits for another worker to end.
+    if (pipeError == EMFILE || pipeError == ENFILE) return;
     started_ = true;
     known_.start = QDateTime::currentDateTime();
     runClock_.start();
     stageClock_.start();
-    int fds[2] = {-1, -1};
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    if (pipeError != 0) {
         Finish(RunReport::Result::WorkerFailed, kExitNotChanged,
                QStringLiteral("could not start its worker: %1; the R/W was not changed")
-                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                   .arg(QString::fromLocal8Bit(std::strerror(pipeError))));
         return;
     }
     progressFd_ = fds[0];
@@ -198,7 +225,8 @@ void GangWorker::ClosePipe() {
 }
 
 QString GangWorker::AdviceAfter() const {
-    const QString rewrite = QStringLiteral("nvq-hx08-update --rewrite %1").arg(port_.argument);
+    const QString rewrite =
+        QStringLiteral("nvq-hx08-update --rewrite %1").arg(DisplayFileName(port_.argument));
     if (!ProgressRecord::AfterProgramMode(stage_)) return QStringLiteral("the R/W was not changed");
     if (known_.mode == QLatin1String("info")) {
         return QStringLiteral(
@@ -269,7 +297,7 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
         if (reason.isEmpty()) reason = QStringLiteral("its worker refused its command line");
         // Its summary line names no port: this one does.
         Finish(RunReport::Result::UsageError, kExitUsage,
-               port_.entry.label() + QStringLiteral(": ") + reason +
+               PrintableText(port_.entry.label()) + QStringLiteral(": ") + reason +
                    QStringLiteral("; the R/W was not changed"));
         return;
     }

@@ -43,9 +43,18 @@ class GangWorker : public QObject {
     GangWorker(const GangPorts::Port& port, const RunReport& known, QObject* parent = nullptr);
     ~GangWorker() override;
 
-    // Runs `program arguments PORT --json - --progress-fd N`.
+    // Runs `program arguments PORT --json - --progress-fd N`. A worker that
+    // finds no file descriptors for its channels stays Waiting, to be
+    // started again once a running worker has given its own back.
     void Start(const QString& program, const QStringList& arguments,
                const QProcessEnvironment& environment);
+    // Ends a waiting worker that cannot be started (no worker runs whose end
+    // would free the descriptors it needs): the R/W was not changed.
+    void FailToStart(const QString& why);
+
+    // Whether this process can open the descriptors a worker's start needs
+    // (its pipes and the child's), tried by opening that many.
+    static bool HasDescriptorsToStart();
     // Forwards a signal to the running child; a waiting worker will not start
     // and ends as interrupted (signalNumber names the signal in its report).
     void Signal(int signalNumber);

@@ -1,11 +1,14 @@
 #include "cli/HeadlessUpdate.h"
 
-#include <QFile>
 #include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "cli/ExitStatus.h"
 #include "cli/LogFile.h"
+#include "cli/NativeName.h"
+#include "cli/OutputFile.h"
 #include "cli/ProgressBar.h"
 #include "cli/RunReport.h"
 #include "cli/SettingOptions.h"
@@ -15,6 +18,7 @@
 #include "cli/WorkerProgress.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/AccessCodes.h"
+#include "core/PrintableText.h"
 #include "detect/RWDetection.h"
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
@@ -54,7 +58,8 @@ class HeadlessRun {
           jsonToStdout_(options.jsonPath == QLatin1String("-")),
           stdout_(out),
           progress_(err, options.progressFd >= 0 ? ProgressBar::Style::Silent
-                                                 : ProgressBar::StyleFor(err)) {
+                                                 : ProgressBar::StyleFor(err)),
+          logFile_(err) {
         if (options.progressFd >= 0) worker_ = std::make_unique<WorkerProgress>(options.progressFd);
     }
 
@@ -65,14 +70,23 @@ class HeadlessRun {
     enum class Phase { Preparing, Search, Run, Done };
 
     bool OpenOutputs();
+    // The JSON record, to its file or stdout; false (said on stderr) when
+    // it could not be written.
+    bool WriteJson();
     int Update();
     bool LoadImage();
     void OnSignal(int signalNumber);
     QString RewriteCommand() const;
+    // How far an interrupted update got: not past the verify, verified (the
+    // flash holds the image), or all done with the new firmware answering.
+    enum class Reached { Before, Verified, Updated };
+
     int Finish(Result result, int status, const QString& detail);
-    int FinishInterrupted();
+    int FinishInterrupted(Reached reached);
     int FinishRun(const UpdateRun& run, bool ok);
-    int FinishDetection(int found);
+    int FinishCodeRefused();
+    QString IdCheckAdvice(const UpdateRun& run);
+    int FinishDetection(int found, RWDetection::ModelAnswer model);
     int Identify();
     int FinishIdentify(const IdentifyRun& run, bool ok);
     int FinishPortNotOpened();
@@ -87,7 +101,7 @@ class HeadlessRun {
     std::FILE* stdout_;
     ProgressBar progress_;
     LogFile logFile_;
-    QFile jsonFile_;
+    OutputFile jsonFile_;
     RunReport report_;
     Phase phase_ = Phase::Preparing;
     bool interrupted_ = false;
@@ -137,6 +151,18 @@ void HeadlessRun::WarnAboutSettings() {
 QJsonObject HeadlessRun::SettingsJson() const { return ::SettingsJson(windowOption_, settings_); }
 
 bool HeadlessRun::OpenOutputs() {
+    // Nothing the run writes may be what it reads, nor one file twice:
+    // checked by the files themselves before any of them is opened, so that
+    // the image is never truncated.
+    QList<NamedFile> files;
+    if (!options_.image.isEmpty()) files << NamedFile{QStringLiteral("--image"), options_.image};
+    if (!options_.jsonPath.isEmpty() && !jsonToStdout_)
+        files << NamedFile{QStringLiteral("--json"), options_.jsonPath};
+    if (!options_.logPath.isEmpty()) files << NamedFile{QStringLiteral("--log"), options_.logPath};
+    if (const auto same = SameFileError(files)) {
+        Print(QStringLiteral("nvq-hx08-update: ") + *same);
+        return false;
+    }
     QString error;
     if (!options_.logPath.isEmpty() && !logFile_.Open(options_.logPath, &error)) {
         Print(QStringLiteral("nvq-hx08-update: ") + error);
@@ -144,15 +170,32 @@ bool HeadlessRun::OpenOutputs() {
     }
     // Opened now, so that a JSON file that cannot be written stops the run
     // before anything is sent.
-    if (!options_.jsonPath.isEmpty() && !jsonToStdout_) {
-        jsonFile_.setFileName(options_.jsonPath);
-        if (!jsonFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file %1: %2")
-                      .arg(options_.jsonPath, jsonFile_.errorString()));
-            return false;
-        }
+    if (!options_.jsonPath.isEmpty() && !jsonToStdout_ &&
+        !jsonFile_.Open(options_.jsonPath, OutputFile::Mode::Truncate, &error)) {
+        Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file ") + error);
+        return false;
     }
     return true;
+}
+
+bool HeadlessRun::WriteJson() {
+    const QByteArray json = QJsonDocument(report_.ToJson()).toJson(QJsonDocument::Indented);
+    if (jsonToStdout_) {
+        const bool written = std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()),
+                                         stdout_) == static_cast<size_t>(json.size()) &&
+                             std::fflush(stdout_) == 0;
+        if (!written) {
+            Print(QStringLiteral("nvq-hx08-update: cannot write the JSON to stdout: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return written;
+    }
+    if (!jsonFile_.isOpen()) return true;
+    jsonFile_.Write(json);
+    if (jsonFile_.Close()) return true;
+    Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file %1: %2")
+              .arg(jsonFile_.shownName(), jsonFile_.failure()));
+    return false;
 }
 
 void HeadlessRun::OnSignal(int signalNumber) {
@@ -175,31 +218,34 @@ void HeadlessRun::OnSignal(int signalNumber) {
 }
 
 QString HeadlessRun::RewriteCommand() const {
-    const QString port = options_.port ? options_.port->text() : report_.comName;
+    const QString port = options_.port ? DisplayFileName(options_.port->text()) : report_.comName;
     return QStringLiteral("nvq-hx08-update --rewrite %1").arg(port);
 }
 
 int HeadlessRun::Finish(Result result, int status, const QString& detail) {
     phase_ = Phase::Done;
     report_.result = result;
-    report_.exitStatus = status;
     report_.detail = detail;
     report_.end = QDateTime::currentDateTime();
     Print(report_.SummaryLine());
-    if (!options_.jsonPath.isEmpty()) {
-        const QByteArray json = QJsonDocument(report_.ToJson()).toJson(QJsonDocument::Indented);
-        if (jsonToStdout_) {
-            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout_);
-            std::fflush(stdout_);
-        } else if (jsonFile_.isOpen()) {
-            jsonFile_.write(json);
-            jsonFile_.close();
-        }
+    logFile_.Close();
+    // A run that ended OK but whose record is not whole has a status of
+    // its own: a production line must not file it as recorded.
+    if (status == kExitOk && logFile_.failed()) status = kExitRecordNotWritten;
+    report_.exitStatus = status;
+    const bool jsonWritten = options_.jsonPath.isEmpty() || WriteJson();
+    if (status == kExitOk && !jsonWritten) status = kExitRecordNotWritten;
+    if (status == kExitRecordNotWritten) {
+        Print(QStringLiteral("nvq-hx08-update: the %1 ended OK, but its record could not be "
+                             "written whole (status %2)")
+                  .arg(report_.mode == QLatin1String("info") ? QStringLiteral("identification")
+                                                             : QStringLiteral("update"))
+                  .arg(kExitRecordNotWritten));
     }
     return status;
 }
 
-int HeadlessRun::FinishInterrupted() {
+int HeadlessRun::FinishInterrupted(Reached reached) {
     const QString name = QLatin1String(SignalWatch::SignalName(SignalWatch::FirstSignal()));
     if (!report_.programModeSent) {
         return Finish(Result::Interrupted, kExitInterrupted,
@@ -214,6 +260,22 @@ int HeadlessRun::FinishInterrupted() {
                                      "written; the R/W may sit in its boot program: switch it off "
                                      "and on")
                           .arg(name, report_.step));
+    }
+    // Past the verify the flash holds the image: the R/W starts its new
+    // firmware at the next power-on, re-write mode or not.
+    if (reached == Reached::Updated) {
+        return Finish(Result::Interrupted, kExitInterrupted,
+                      QStringLiteral("interrupted by %1 during %2: the update was complete, the "
+                                     "new firmware answers %3; nothing more was sent")
+                          .arg(name, report_.step, PrintableText(report_.romVersionAfter)));
+    }
+    if (reached == Reached::Verified) {
+        return Finish(Result::Interrupted, kExitInterrupted,
+                      QStringLiteral("interrupted by %1 during %2: the flash was written and its "
+                                     "CRC verified, and nothing more was sent. Switch the R/W off "
+                                     "and on; if its firmware does not answer, update it again "
+                                     "with --rewrite: %3")
+                          .arg(name, report_.step, RewriteCommand()));
     }
     report_.needsRewrite = true;
     return Finish(
@@ -233,13 +295,19 @@ bool HeadlessRun::LoadImage() {
         return true;
     }
     report_.imageSource = QStringLiteral("file");
-    report_.imagePath = options_.image;
-    const LoadReport load = cont_->files.CheckAndLoad(options_.image);
+    // A name that is no UTF-8 has no exact JSON text: the record shows it
+    // as messages do.
+    report_.imagePath =
+        HasForeignBytes(options_.image) ? DisplayFileName(options_.image) : options_.image;
+    const PlainNameLink file(options_.image);
+    LoadReport load = cont_->files.CheckAndLoad(file.path());
+    // Messages name the file as the user did, its control characters shown.
+    load.shownName = DisplayFileName(options_.image);
     for (const ImageWarning& warning : load.warnings)
         Print(QStringLiteral("nvq-hx08-update: ") + load.WarningText(warning));
     if (load.warningsLeftOut > 0) {
         Print(QStringLiteral("nvq-hx08-update: %1: %2 more warnings left out")
-                  .arg(options_.image)
+                  .arg(load.ShownName())
                   .arg(load.warningsLeftOut));
     }
     if (!load.accepted) {
@@ -263,13 +331,20 @@ int HeadlessRun::FinishPortNotOpened() {
                   why + QStringLiteral("; the R/W was not changed"));
 }
 
-int HeadlessRun::FinishDetection(int found) {
+int HeadlessRun::FinishDetection(int found, RWDetection::ModelAnswer model) {
+    if (found == 1 && model == RWDetection::ModelAnswer::NoAnswer) {
+        return Finish(Result::ModelNotAnswered, kExitNotChanged,
+                      QStringLiteral("the R/W answered its ROM version (%1) but did not answer "
+                                     "the model inquiry; the R/W was not changed: check the cable "
+                                     "and the R/W's power, then try again")
+                          .arg(PrintableText(report_.romVersionBefore)));
+    }
     if (found == 1) {
         report_.model = cont_->rw.ModelNameText().trimmed();
         return Finish(Result::UnsupportedModel, kExitNotChanged,
                       QStringLiteral("the R/W reports the model \"%1\", which this tool does not "
                                      "update; the R/W was not changed")
-                          .arg(cont_->rw.ModelNameText()));
+                          .arg(PrintableText(cont_->rw.ModelNameText())));
     }
     // One port that could not be opened: its reason, not "not found".
     if (!options_.autoCheck && view_->openFailures() > 0) return FinishPortNotOpened();
@@ -281,23 +356,64 @@ int HeadlessRun::FinishDetection(int found) {
                                        "power and the port"));
 }
 
+int HeadlessRun::FinishCodeRefused() {
+    return Finish(Result::CodeRefused, kExitNotChanged,
+                  QStringLiteral("the R/W refused the program-mode access code "
+                                 "(NVQ_PROG_MODE_CODE) and stayed in its firmware; the R/W was "
+                                 "not changed: set NVQ_PROG_MODE_CODE to this R/W's code and run "
+                                 "again"));
+}
+
+QString HeadlessRun::IdCheckAdvice(const UpdateRun& run) {
+    constexpr char kAgain[] = "switch the R/W off and on, then update it again";
+    switch (run.idCheckFailure()) {
+        case BootIdCheck::Failure::CodeRefused:
+            return QStringLiteral(
+                       "the boot program refused the ID codes (NVQ_ID_CODE1, NVQ_ID_CODE2): %1")
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::CodeNotAnswered:
+            return QStringLiteral("the boot program did not answer the ID code check: %1")
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::NoStateAnswer:
+            return QStringLiteral(
+                       "the boot program did not answer the programming/erasure state command: "
+                       "%1")
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::UnexpectedState:
+            return QStringLiteral(
+                       "the boot program answered the programming/erasure state command with "
+                       "0x%1, which is neither ready nor an ID code request: check --cpu, %2")
+                .arg(cont_->boot.idCheck.stateAnswer(), 2, 16, QLatin1Char('0'))
+                .arg(QLatin1String(kAgain));
+        case BootIdCheck::Failure::None:
+            break;
+    }
+    // The line went away during the check.
+    return QStringLiteral("check the cable and the adapter, %1").arg(QLatin1String(kAgain));
+}
+
 int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     report_.failStage = run.FailStage;
     report_.step = run.currentStep();
     report_.programModeSent = run.programModeSent();
-    // A run that failed after a signal ended because of it, or while the
-    // stop was pending: either way it was interrupted.
-    if (run.interrupted() || (!ok && interrupted_)) return FinishInterrupted();
-    if (ok) {
-        report_.romVersionAfter = cont_->rw.RomVersionText();
-        return Finish(Result::Ok, kExitOk, QString());
+    if (ok) report_.romVersionAfter = cont_->rw.RomVersionText();
+    // A signal during the run ends it as interrupted, also when the
+    // exchange under way when it came was the run's last: the program said
+    // it would send nothing more, and it did not.
+    if (run.interrupted() || interrupted_) {
+        return FinishInterrupted(ok               ? Reached::Updated
+                                 : run.verified() ? Reached::Verified
+                                                  : Reached::Before);
     }
+    if (ok) return Finish(Result::Ok, kExitOk, QString());
     if (!run.programModeSent()) return FinishPortNotOpened();
+    if (run.programModeRefused()) return FinishCodeRefused();
     const int32_t stage = run.FailStage;
     report_.needsRewrite = UpdateRun::NeedsRewrite(stage);
     QString what = QStringLiteral("the update failed at %1").arg(run.currentStep());
     if (stage != UpdateRun::kStageNone)
         what += QStringLiteral(" (stage %1)").arg(RunReport::StageName(stage));
+    if (!run.lineError().isEmpty()) what += QStringLiteral(": the line failed: ") + run.lineError();
     QString advice;
     if (report_.needsRewrite) {
         advice = QStringLiteral(
@@ -305,9 +421,7 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
                      "update it again with --rewrite: %1")
                      .arg(RewriteCommand());
     } else if (stage == UpdateRun::kStageIdCheck) {
-        advice = QStringLiteral(
-            "the boot program refused the ID codes (NVQ_ID_CODE1, "
-            "NVQ_ID_CODE2): switch the R/W off and on, then update it again");
+        advice = IdCheckAdvice(run);
     } else if (stage == UpdateRun::kStageVerify) {
         advice = QStringLiteral(
                      "the whole image was written but the flash's CRC differs from the "
@@ -346,9 +460,10 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
     report_.inquiriesAsked = run.inquiriesAsked();
     report_.inquiriesAnswered = run.inquiriesAnswered();
     if (run.firmwareAnswered()) report_.romVersionAfter = cont_->rw.RomVersionText();
-    if (run.interrupted() || (!ok && interrupted_)) return FinishInterrupted();
+    if (run.interrupted() || interrupted_) return FinishInterrupted(Reached::Before);
     if (ok) return Finish(Result::Ok, kExitOk, QString());
     if (!run.programModeSent()) return FinishPortNotOpened();
+    if (run.programModeRefused()) return FinishCodeRefused();
 
     // What state the R/W was left in, and what to do.
     QStringList what;
@@ -361,9 +476,10 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
     }
     if (run.connected() && !run.idChecked())
         what << QStringLiteral("the ID check failed, so the boot exit could not be sent");
+    if (!run.lineError().isEmpty()) what << QStringLiteral("the line failed: ") + run.lineError();
     what << (run.firmwareAnswered()
                  ? QStringLiteral("the R/W's firmware answers again (%1)")
-                       .arg(report_.romVersionAfter)
+                       .arg(PrintableText(report_.romVersionAfter))
                  : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
     return Finish(
         Result::Failed, kExitFailed,
@@ -412,7 +528,7 @@ int HeadlessRun::Run() {
         report_.devicePath = choice.port.devicePath;
         if (registered) {
             cont_->AddLog(QStringLiteral("%1 = %2: added to the COM map")
-                              .arg(choice.port.name(), choice.port.devicePath),
+                              .arg(choice.port.name(), PrintableText(choice.port.devicePath)),
                           0);
         }
     }
@@ -439,15 +555,15 @@ int HeadlessRun::Run() {
 
 int HeadlessRun::Update() {
     // A signal that came while the image loaded: nothing was sent yet.
-    if (SignalWatch::Received()) return FinishInterrupted();
+    if (SignalWatch::Received()) return FinishInterrupted(Reached::Before);
 
     phase_ = Phase::Search;
     RWDetection detection(*cont_, windowOption_, *view_);
     const int found = detection.SelectPortAtStartup(windowOption_.BpsMode);
-    if (interrupted_) return FinishInterrupted();
+    if (interrupted_) return FinishInterrupted(Reached::Before);
     if (options_.rewrite && !cont_->link.IsOpen()) return FinishPortNotOpened();
     detection.FinishRWDetection(found);
-    if (interrupted_) return FinishInterrupted();
+    if (interrupted_) return FinishInterrupted(Reached::Before);
     // The port the R/W was found on (a search may find it on another than
     // the one named); after a search that found nothing, the one named.
     if (found == 1 || options_.rewrite) {
@@ -459,12 +575,12 @@ int HeadlessRun::Update() {
         report_.romVersionBefore = cont_->rw.RomVersionText();
         report_.model = cont_->rw.ModelNameText();
     }
-    if (cont_->RWReady != 1) return FinishDetection(found);
+    if (cont_->RWReady != 1) return FinishDetection(found, detection.modelAnswer());
 
     if (options_.mode == CliOptions::Mode::Info) return Identify();
 
     const QString image = report_.imageSource == QLatin1String("file")
-                              ? QStringLiteral("image %1").arg(report_.imagePath)
+                              ? QStringLiteral("image %1").arg(DisplayFileName(options_.image))
                               : QStringLiteral("the carried image");
     Print(QStringLiteral("nvq-hx08-update: writing %1 to %2: CRC %3, version %4")
               .arg(image, report_.PortLabel(), Hex4(report_.imageCrc.value_or(0)),

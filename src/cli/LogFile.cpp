@@ -3,9 +3,9 @@
 #include <QDateTime>
 
 bool LogFile::Open(const QString& path, QString* error) {
-    file_.setFileName(path);
-    if (file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return true;
-    *error = QStringLiteral("cannot open the log file %1: %2").arg(path, file_.errorString());
+    QString why;
+    if (file_.Open(path, OutputFile::Mode::Append, &why)) return true;
+    *error = QStringLiteral("cannot open the log file ") + why;
     return false;
 }
 
@@ -18,6 +18,21 @@ QString LogFile::TimeStamp() {
 
 void LogFile::Write(const QString& line) {
     if (!file_.isOpen()) return;
-    file_.write((TimeStamp() + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
-    file_.flush();
+    if (!file_.Write((TimeStamp() + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8()))
+        ReportFailure();
+}
+
+bool LogFile::Close() {
+    if (!file_.Close()) ReportFailure();
+    return !file_.failed();
+}
+
+void LogFile::ReportFailure() {
+    if (reported_ || err_ == nullptr) return;
+    reported_ = true;
+    std::fprintf(err_,
+                 "nvq-hx08-update: cannot write the log file %s: %s; it misses the lines from "
+                 "here on\n",
+                 file_.shownName().toUtf8().constData(), file_.failure().toUtf8().constData());
+    std::fflush(err_);
 }

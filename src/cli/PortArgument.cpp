@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "cli/NativeName.h"
+
 namespace {
 
 constexpr int kFirstComNumber = 1;
@@ -21,7 +23,7 @@ std::optional<PortArgument> PortArgument::Parse(const QString& text, QString* er
     PortArgument port;
     port.text_ = text;
     const auto fail = [&](const QString& why) {
-        *error = QStringLiteral("PORT \"%1\": %2").arg(text, why);
+        *error = QStringLiteral("PORT \"%1\": %2").arg(DisplayFileName(text), why);
         return std::nullopt;
     };
     const QString kWhatItTakes = QStringLiteral(

@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 
+#include "core/PrintableText.h"
+
 namespace {
 
 QString IsoTime(const QDateTime& time) {
@@ -27,6 +29,10 @@ QString RunReport::ResultName(Result result) {
             return QStringLiteral("port-not-opened");
         case Result::UnsupportedModel:
             return QStringLiteral("unsupported-model");
+        case Result::ModelNotAnswered:
+            return QStringLiteral("model-not-answered");
+        case Result::CodeRefused:
+            return QStringLiteral("code-refused");
         case Result::ImageRefused:
             return QStringLiteral("image-refused");
         case Result::Interrupted:
@@ -46,9 +52,11 @@ QString RunReport::StageName(int32_t failStage) {
 }
 
 QString RunReport::PortLabel() const {
-    if (comName.isEmpty()) return devicePath;
+    // The path may come from anywhere (a link the user named, NVQ_PORTS).
+    const QString path = PrintableText(devicePath);
+    if (comName.isEmpty()) return path;
     if (devicePath.isEmpty()) return comName;
-    return comName + QStringLiteral(" (") + devicePath + QLatin1Char(')');
+    return comName + QStringLiteral(" (") + path + QLatin1Char(')');
 }
 
 double RunReport::DurationSeconds() const {
@@ -110,10 +118,10 @@ QString RunReport::SummaryLine() const {
                        "again, in %4 s")
                 .arg(PortLabel())
                 .arg(inquiriesAnswered)
-                .arg(romVersionAfter, seconds);
+                .arg(PrintableText(romVersionAfter), seconds);
         }
         return QStringLiteral("OK: %1 updated to %2 in %3 s")
-            .arg(PortLabel(), romVersionAfter, seconds);
+            .arg(PortLabel(), PrintableText(romVersionAfter), seconds);
     }
     if (result == Result::UsageError) return QStringLiteral("nvq-hx08-update: ") + detail;
     const QString head =

@@ -18,6 +18,8 @@ struct RunReport {
         NotFound,          // no R/W answered
         PortNotOpened,     // the port could not be opened
         UnsupportedModel,  // the R/W reports another model
+        ModelNotAnswered,  // the R/W answered its ROM version, not the model inquiry
+        CodeRefused,       // the R/W refused the program-mode access code, stayed unchanged
         ImageRefused,      // the --image file was refused
         Interrupted,       // SIGINT, SIGTERM, SIGHUP
         UsageError,        // a setting found unusable after the command line was read

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bootproto/BootConnection.h"
+#include "cli/NativeName.h"
 #include "core/CpuInfo.h"
 
 namespace {
@@ -86,7 +87,7 @@ QJsonObject SettingsJson(const OPTION_DATA& option, const MainSettings& main) {
 bool ApplySetting(const QString& name, const QString& value, OPTION_DATA& option,
                   MainSettings& main, QString* error) {
     const auto fail = [&](const QString& takes) {
-        *error = QStringLiteral("--%1 %2: %3").arg(name, value, takes);
+        *error = QStringLiteral("--%1 %2: %3").arg(name, DisplayFileName(value), takes);
         return false;
     };
     if (name == QLatin1String("rom-size")) {

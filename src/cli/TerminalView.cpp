@@ -10,19 +10,10 @@
 #include "cli/LogFile.h"
 #include "cli/WorkerProgress.h"
 #include "controller/TFlashWrRXCont.h"
+#include "core/PrintableText.h"
 #include "serial/TEnumCom.h"
 
 namespace {
-
-// The group that owns a device node, for the permission hint; "dialout"
-// (the usual owner of serial devices) when it cannot be told.
-QString OwningGroupOf(const QString& devicePath) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0)
-        return QStringLiteral("dialout");
-    const group* owner = ::getgrgid(info.st_gid);
-    return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QStringLiteral("dialout");
-}
 
 // True when the device exists and this user may not read and write it.
 bool AccessDenied(const QString& devicePath) {
@@ -114,20 +105,35 @@ QString TerminalView::OpenFailureReason(const ComMapEntry& port, const QString& 
     QString why = reason;
     const QString prefix = port.label() + QStringLiteral(": ");
     if (why.startsWith(prefix)) why = why.mid(prefix.size());
-    why = why.trimmed();
-    if (AccessDenied(port.devicePath)) {
-        why += QStringLiteral(
-                   ". Opening it needs membership of the group %1: sudo usermod -a -G %1 "
-                   "\"$USER\", then log out and in again")
-                   .arg(OwningGroupOf(port.devicePath));
+    why = PrintableText(why.trimmed());
+    struct stat info {};
+    if (AccessDenied(port.devicePath) &&
+        ::stat(QFile::encodeName(port.devicePath).constData(), &info) == 0) {
+        why += QStringLiteral(". ") + AccessHint(info.st_gid, info.st_mode);
     }
     return why;
+}
+
+QString TerminalView::AccessHint(unsigned groupId, unsigned mode) {
+    // Joining a group helps only when that group may read and write the
+    // device; the superuser's group is no group to put a user in.
+    const group* owner = groupId != 0 ? ::getgrgid(static_cast<gid_t>(groupId)) : nullptr;
+    if (owner != nullptr && (mode & S_IRGRP) != 0 && (mode & S_IWGRP) != 0) {
+        return QStringLiteral(
+                   "Opening it needs membership of the group %1: sudo usermod -a -G %1 "
+                   "\"$USER\", then log out and in again")
+            .arg(PrintableText(QString::fromLocal8Bit(owner->gr_name)));
+    }
+    return QStringLiteral(
+        "This user may not read and write it, and no group may: ask the administrator for "
+        "access to the device (a udev rule that gives it to the group dialout)");
 }
 
 void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& reason) {
     const QString key = port.label();
     const QString why = OpenFailureReason(port, reason);
-    lastOpenFailure_ = port.label() + QStringLiteral(": cannot be opened: ") + why;
+    const QString label = PrintableText(port.label());
+    lastOpenFailure_ = label + QStringLiteral(": cannot be opened: ") + why;
     if (failedPorts_.contains(key)) {
         // The box that follows says the same about the same port again.
         skipNextBox_ = true;
@@ -136,7 +142,7 @@ void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& rea
     failedPorts_.insert(key);
     skipNextBox_ = false;
     if (!summaryTakesOpenFailure_)
-        Print(QStringLiteral("nvq-hx08-update: cannot open %1: %2").arg(port.label(), why));
+        Print(QStringLiteral("nvq-hx08-update: cannot open %1: %2").arg(label, why));
 }
 
 void TerminalView::ProcessEvents() { QCoreApplication::processEvents(); }

@@ -9,6 +9,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/GangRun.h"
 #include "cli/HeadlessUpdate.h"
+#include "cli/NativeName.h"
 #include "cli/PortList.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +17,12 @@ int main(int argc, char** argv) {
     // comes, not at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
+    // The arguments as their bytes came: a file name that is no UTF-8 must
+    // still name its file.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << ArgumentFromNative(QByteArray(argv[i]));
     QString error;
-    const auto options = CliOptions::Parse(QCoreApplication::arguments(), &error);
+    const auto options = CliOptions::Parse(arguments, &error);
     if (!options) {
         std::fprintf(stderr, "nvq-hx08-update: %s\nTry 'nvq-hx08-update --help' for more.\n",
                      error.toUtf8().constData());

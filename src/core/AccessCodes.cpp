@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/SecretMemory.h"
+
 namespace {
 
 template <size_t N>
@@ -81,7 +83,15 @@ AccessCodes AccessCodes::Demo() {
     return codes;
 }
 
+AccessCodes::~AccessCodes() {
+    WipeSecret(ProgModeCode.data(), ProgModeCode.size());
+    WipeSecret(IdCode1.data(), IdCode1.size());
+    WipeSecret(IdCode2.data(), IdCode2.size());
+    WipeSecret(IdTestCode.data(), IdTestCode.size());
+}
+
 AccessCodes AccessCodes::FromEnvironment() {
+    KeepSecretsOutOfCoreDumps();
     AccessCodes codes = Demo();
     ReadCode(codes.ProgModeCode, "NVQ_PROG_MODE_CODE", true);
     ReadCode(codes.IdCode1, "NVQ_ID_CODE1", false);

@@ -9,6 +9,12 @@
 // the simulated R/W also uses. They travel only inside their frames: no log
 // line, trace or message shows them.
 struct AccessCodes {
+    AccessCodes() = default;
+    AccessCodes(const AccessCodes&) = default;
+    AccessCodes& operator=(const AccessCodes&) = default;
+    // Every copy wipes its codes when it goes.
+    ~AccessCodes();
+
     std::array<char, 9> ProgModeCode{};  // nine ASCII digits: program-mode command
     std::array<char, 16> IdCode1{};      // 16 printable ASCII characters: ID code check
     std::array<char, 16> IdCode2{};      // the second ID code, tried when the first is refused
@@ -19,7 +25,8 @@ struct AccessCodes {
     // unset variable keeps its demo default, a malformed one (also one set
     // but empty) throws AccessCodeError (naming the variable, never its value).
     // NVQ_ID_TEST_CODE is the byte value as two hex digits ("A5" sends
-    // A5 sixteen times).
+    // A5 sixteen times). From here on the process keeps out of core files
+    // (KeepSecretsOutOfCoreDumps).
     static AccessCodes FromEnvironment();
     static AccessCodes Demo();
 };

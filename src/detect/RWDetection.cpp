@@ -164,14 +164,17 @@ int RWDetection::Found(bool fromScanPorts) {
 bool RWDetection::CheckModelName(bool logResult) {
     // An R/W that does not answer, also one whose line has gone, counts as
     // an unsupported model.
+    modelAnswer_ = ModelAnswer::NoAnswer;
     try {
         if (!cont_.rw.GetModelName(logResult)) return false;
     } catch (const std::exception&) {
         return false;
     }
     const size_t length = strnlen(cont_.rw.ModelName.data(), cont_.rw.ModelName.size());
-    return std::memcmp(cont_.rw.ModelName.data(), SupportedModel,
-                       std::min(length, sizeof SupportedModel - 1)) == 0;
+    const bool supported = std::memcmp(cont_.rw.ModelName.data(), SupportedModel,
+                                       std::min(length, sizeof SupportedModel - 1)) == 0;
+    modelAnswer_ = supported ? ModelAnswer::Supported : ModelAnswer::OtherModel;
+    return supported;
 }
 
 void RWDetection::ShowRWError() { view_.ShowRWError(cont_.RWErrorText); }

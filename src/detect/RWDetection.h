@@ -55,6 +55,12 @@ class RWDetection {
     bool CheckModelName(bool logResult);
     void ShowRWError();
 
+    // What the last model check learned. An R/W that did not answer the
+    // model inquiry fails the check like another model, but it is no model
+    // at all: the front end says which.
+    enum class ModelAnswer { NotAsked, Supported, OtherModel, NoAnswer };
+    ModelAnswer modelAnswer() const { return modelAnswer_; }
+
   private:
     int Attempt(const ComMapEntry& port, int32_t rate, const QString& label);
     int Found(bool fromScanPorts);
@@ -63,4 +69,5 @@ class RWDetection {
     OPTION_DATA& windowOption_;
     DetectionView& view_;
     bool cancelled_ = false;
+    ModelAnswer modelAnswer_ = ModelAnswer::NotAsked;
 };

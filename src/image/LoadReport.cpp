@@ -9,8 +9,7 @@ namespace {
 constexpr int kAddressDigits = 8;
 constexpr int kHexBase = 16;
 
-QString Where(const QString& path, size_t line) {
-    const QString name = PrintableFileName(QFile::encodeName(path));
+QString Where(const QString& name, size_t line) {
     if (line == 0) return name + QStringLiteral(": ");
     return QStringLiteral("%1: line %2: ").arg(name).arg(line);
 }
@@ -22,7 +21,11 @@ QString AddressText(uint32_t address) {
            QStringLiteral("%1").arg(address, kAddressDigits, kHexBase, QLatin1Char('0')).toUpper();
 }
 
-QString LoadReport::RefusalText() const { return Where(path, line) + reason; }
+QString LoadReport::ShownName() const {
+    return shownName.isEmpty() ? PrintableFileName(QFile::encodeName(path)) : shownName;
+}
+
+QString LoadReport::RefusalText() const { return Where(ShownName(), line) + reason; }
 
 QString LoadReport::JapaneseReasonText() const {
     if (line == 0) return japaneseReason;
@@ -30,5 +33,5 @@ QString LoadReport::JapaneseReasonText() const {
 }
 
 QString LoadReport::WarningText(const ImageWarning& warning) const {
-    return Where(path, warning.line) + QStringLiteral("warning: ") + warning.text;
+    return Where(ShownName(), warning.line) + QStringLiteral("warning: ") + warning.text;
 }

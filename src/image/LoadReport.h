@@ -46,6 +46,10 @@ struct LoadReport {
     static constexpr size_t kMaxWarnings = 20;
 
     QString path;
+    // The file as messages name it, already printable (the name the user
+    // gave, when the file was opened under another one); empty: the path's
+    // own name, its control characters escaped.
+    QString shownName;
     bool accepted = false;
     ImageRefusal refusal = ImageRefusal::None;
     QString reason;          // English, empty when accepted
@@ -70,4 +74,6 @@ struct LoadReport {
     QString JapaneseReasonText() const;
     // "fw.hex: line 40: warning: data at 0xFFFFC000 lies in ...".
     QString WarningText(const ImageWarning& warning) const;
+    // The file's name in those messages.
+    QString ShownName() const;
 };

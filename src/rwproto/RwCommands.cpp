@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/PrintableText.h"
+#include "core/SecretMemory.h"
 #include "rwproto/ShiftJisText.h"
 
 namespace {
@@ -89,7 +91,9 @@ int RwCommands::GetRomVersion(bool logResult) {
         return 0;
     }
     ReadTextField(RomVersion);
-    if (logResult) log_.AddLog(QStringLiteral("ROM Version : ") + RomVersionText(), 1);
+    // The text comes from the line: shown with its control characters escaped.
+    if (logResult)
+        log_.AddLog(QStringLiteral("ROM Version : ") + PrintableText(RomVersionText()), 1);
     return 1;
 }
 
@@ -109,7 +113,7 @@ int RwCommands::GetModelName(bool logResult) {
     SendFrame(RwFrame(command.letter, data), command.label, command.dumpForce);
     if (!link_.WaitForCount(command.timeoutMs, command.awaited)) return 0;
     ReadTextField(ModelName);
-    if (logResult) log_.AddLog(QStringLiteral("Module : ") + ModelNameText(), 1);
+    if (logResult) log_.AddLog(QStringLiteral("Module : ") + PrintableText(ModelNameText()), 1);
     return 1;
 }
 
@@ -122,17 +126,29 @@ int RwCommands::SetProgMode() {
         ~BootRateOnExit() { link.SetBitRate(kProgModeBitRate); }
     } bootRate{link_};
 
+    progModeAnswer_ = ProgModeAnswer::None;
     link_.ClearRxBuffer();
     std::array<uint8_t, 1 + kAccessCodeLength> data{command.code};
     std::memcpy(&data[1], codes_.ProgModeCode.data(), kAccessCodeLength);
-    const RwFrame frame(command.letter, data);
-    SendFrame(frame, command.label, command.dumpForce, kProgModeHidden);
+    {
+        const RwFrame frame(command.letter, data);
+        WipeSecret(data.data(), data.size());
+        SendFrame(frame, command.label, command.dumpForce, kProgModeHidden);
+    }
 
     if (!link_.WaitForCount(command.timeoutMs, command.awaited)) {
         log_.AddLog(QStringLiteral("Time Over(10)"), 0);
         return 1;
     }
+    // Refused only by an answer of the R/W's firmware (STX, address 00,
+    // status): six bytes of something else, say from a boot program that
+    // heard the frame at the wrong rate, are no refusal of the code.
+    const bool rwAnswer =
+        link_.PeekRxByte(0) == RwFrame::kStx && link_.PeekRxByte(1) == RwFrame::kAddress;
     const bool carriedOut = ReadStatus(command.awaited) == kAnswerStatusOk;
+    progModeAnswer_ = carriedOut ? ProgModeAnswer::Acknowledged
+                      : rwAnswer ? ProgModeAnswer::Refused
+                                 : ProgModeAnswer::None;
     log_.AddLog(carriedOut ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"), 0);
     return 1;
 }

@@ -52,8 +52,16 @@ class RwCommands {
     // "Module : <text>". 1 answered / 0.
     int GetModelName(bool logResult);
     // Orders the R/W into program mode with ProgModeCode. Always 1: the
-    // outcome shows only in the log. The port is left at 19,200 bit/s.
+    // outcome shows only in the log (and in progModeAnswer()). The port is
+    // left at 19,200 bit/s.
     int SetProgMode();
+
+    // How the R/W answered the last program-mode command: not at all (its
+    // firmware is gone, or the R/W sits in its boot program already),
+    // carried out, or refused: the firmware is alive and did not take the
+    // access code.
+    enum class ProgModeAnswer { None, Acknowledged, Refused };
+    ProgModeAnswer progModeAnswer() const { return progModeAnswer_; }
 
     // Transmitter on (1) or off (0). 1 if carried out.
     int TxOnOffCmd(int on);
@@ -103,4 +111,5 @@ class RwCommands {
     SerialLink& link_;
     Log& log_;
     const AccessCodes& codes_;
+    ProgModeAnswer progModeAnswer_ = ProgModeAnswer::None;
 };

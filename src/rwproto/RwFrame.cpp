@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/SecretMemory.h"
+
 RwFrame::RwFrame(uint8_t letter, std::span<const uint8_t> data) {
     if (data.size() > kMaxData) return;
     const size_t len = data.size();
@@ -17,6 +19,8 @@ RwFrame::RwFrame(uint8_t letter, std::span<const uint8_t> data) {
     bytes_[etxPos + 2] = kCr;
     size_ = len + kOverhead;
 }
+
+RwFrame::~RwFrame() { WipeSecret(bytes_.data(), bytes_.size()); }
 
 uint8_t RwFrame::CalcFrameSum(std::span<const uint8_t> frame) {
     const size_t summed = frame.size() <= kLenPos

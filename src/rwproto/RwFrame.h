@@ -26,6 +26,11 @@ class RwFrame {
     // A frame with this letter and these data bytes; data longer than LEN can
     // carry gives an empty (invalid) frame.
     RwFrame(uint8_t letter, std::span<const uint8_t> data);
+    RwFrame(const RwFrame&) = default;
+    RwFrame& operator=(const RwFrame&) = default;
+    // The program-mode frame carries the access code: no frame leaves its
+    // bytes on the stack.
+    ~RwFrame();
 
     bool valid() const { return size_ != 0; }
     const uint8_t* data() const { return bytes_.data(); }

@@ -1,5 +1,6 @@
 #include "serial/SerialLink.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "serial/CheckTimeOut.h"
@@ -106,9 +107,23 @@ void SerialLink::PollStep(uint32_t ms) {
 
 void SerialLink::Sleep(uint32_t ms) {
     ThrowIfStoppedBeforeFrame();
+    // In poll steps with the event loop let run between them, so that a
+    // stop requested meanwhile (a signal during a reset wait of up to a
+    // minute) ends the sleep within one step instead of after it. The
+    // steps are cut to the time left, so that their overshoot does not add
+    // up; a line whose sleeps take no time (a fuzzer's) ends when the
+    // steps asked for add up to the whole.
+    QElapsedTimer clock;
+    clock.start();
+    uint32_t asked = 0;
+    do {
+        const auto passed = static_cast<uint32_t>(std::min<qint64>(clock.elapsed(), ms));
+        const uint32_t step = std::min(ms - std::max(asked, passed), kPollMs);
+        line_.Sleep(step);
+        asked += step;
+        ThrowIfStoppedBeforeFrame();
+    } while (asked < ms && clock.elapsed() < static_cast<qint64>(ms));
     sleptMs_ += ms;
-    line_.Sleep(ms);
-    ThrowIfStoppedBeforeFrame();
 }
 
 void SerialLink::ThrowIfLost() const {

@@ -113,7 +113,10 @@ class SerialLink : public QObject, private LineReceiver {
     // One poll step without a clock: let the message queue run and wait at
     // most ms, returning early when bytes arrive.
     void PollStep(uint32_t ms);
-    // A prescribed sleep: the message queue runs, then the whole time passes.
+    // A prescribed sleep: the whole time passes, in steps of kPollMs with the
+    // message queue run between them. Throws LineStopped, before, during or
+    // after it, once any stop was requested: a sleep only ever comes between
+    // frames, and the next frame is not to be sent.
     void Sleep(uint32_t ms);
     // The prescribed sleeps so far, ms (the part of a run no device can speed up).
     uint64_t SleptMs() const { return sleptMs_; }

@@ -1,12 +1,16 @@
 #include "serial/TComPort.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
 #include "platform/Tick.h"
+#include "serial/PortLock.h"
 
 namespace {
 // A frame of at most 262 bytes is on the wire in well under a second even
@@ -71,19 +75,21 @@ bool TComPort::Open(QString* why) {
     }
     serial_.setPortName(port_.devicePath);
     applyRate();
-    bool opened = serial_.open(QIODevice::ReadWrite);
     // Qt SerialPort releases its lock file only after it has closed the
     // device, so a device that another program has just closed can still be
     // locked for a moment (pseudo-terminals are numbered anew at once).
-    for (int attempt = 0;
-         !opened && serial_.error() == QSerialPort::PermissionError && attempt < kLockRetries;
-         ++attempt) {
-        serial_.clearError();
+    OpenOutcome outcome = OpenLocked();
+    for (int attempt = 0; outcome == OpenOutcome::Busy && attempt < kLockRetries; ++attempt) {
         QThread::msleep(kLockRetryMs);
-        opened = serial_.open(QIODevice::ReadWrite);
+        outcome = OpenLocked();
     }
-    if (!opened) {
-        if (why) *why = QStringLiteral("%1: %2").arg(port_.label(), serial_.errorString());
+    if (outcome != OpenOutcome::Opened) {
+        if (why) {
+            *why = outcome == OpenOutcome::Busy
+                       ? QStringLiteral("%1: %2").arg(port_.label(),
+                                                      PortLock::BusyText(port_.devicePath))
+                       : QStringLiteral("%1: %2").arg(port_.label(), serial_.errorString());
+        }
         serial_.clearError();
         return false;
     }
@@ -95,6 +101,25 @@ bool TComPort::Open(QString* why) {
     // "Inappropriate ioctl for device" and the error stays set until cleared.
     serial_.clearError();
     return true;
+}
+
+TComPort::OpenOutcome TComPort::OpenLocked() {
+    serial_.clearError();
+    if (!serial_.open(QIODevice::ReadWrite)) {
+        // Qt reports its lock file held by another program as a permission
+        // error; a device this user may open is then busy.
+        const bool busy =
+            serial_.error() == QSerialPort::PermissionError &&
+            ::access(QFile::encodeName(port_.devicePath).constData(), R_OK | W_OK) == 0;
+        return busy ? OpenOutcome::Busy : OpenOutcome::Failed;
+    }
+    // The same device opened by another path holds the device lock.
+    if (!PortLock::LockDevice(static_cast<int>(serial_.handle()))) {
+        serial_.close();
+        serial_.clearError();
+        return OpenOutcome::Busy;
+    }
+    return OpenOutcome::Opened;
 }
 
 void TComPort::Close() {

@@ -51,6 +51,9 @@ class TComPort : public QObject, public LineBackend {
     QString devicePath() const { return port_.devicePath; }
 
   private:
+    enum class OpenOutcome { Opened, Busy, Failed };
+    // One attempt: the device opened and locked for this port alone.
+    OpenOutcome OpenLocked();
     void applyRate();
     void onError(QSerialPort::SerialPortError error);
 

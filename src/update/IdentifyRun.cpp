@@ -4,6 +4,7 @@
 
 #include "bootproto/BootCommandMenu.h"
 #include "controller/TFlashWrRXCont.h"
+#include "core/PrintableText.h"
 #include "update/UpdateRun.h"
 
 IdentifyRun::IdentifyRun(TFlashWrRXCont& cont, Log& log, const OPTION_DATA& option,
@@ -15,7 +16,9 @@ uint32_t IdentifyRun::ResetWaitMs() const {
 }
 
 bool IdentifyRun::Run() {
-    interrupted_ = programModeSent_ = connected_ = idChecked_ = firmwareAnswered_ = false;
+    interrupted_ = programModeSent_ = programModeRefused_ = connected_ = idChecked_ =
+        firmwareAnswered_ = false;
+    lineError_.clear();
     asked_ = answered_ = 0;
     bool ok = false;
     try {
@@ -31,7 +34,8 @@ bool IdentifyRun::Run() {
                     1);
     } catch (const std::exception& error) {
         // The line went away (hung up, unplugged): where it happened.
-        log_.AddLog(currentStep_ + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()), 1);
+        lineError_ = PrintableText(QString::fromLocal8Bit(error.what()));
+        log_.AddLog(currentStep_ + QStringLiteral(": ") + lineError_, 1);
     }
     cont_.link.ClosePort();
     return ok;
@@ -72,6 +76,8 @@ bool IdentifyRun::Connect() {
     connected_ = cont_.boot.connection.ConnectBootMode() != 0;
     log_.AddLog(connected_ ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"),
                 1);
+    programModeRefused_ =
+        !connected_ && cont_.rw.progModeAnswer() == RwCommands::ProgModeAnswer::Refused;
     return connected_;
 }
 
@@ -85,7 +91,8 @@ void IdentifyRun::Inquire() {
         ++asked_;
         const bool failed = lines.size() == 1 && lines.front() == InquiryNgLine(item);
         if (!failed) ++answered_;
-        for (const BootLogLine& line : lines) log_.AddLog(line.text, 1);
+        // The answers carry the boot program's own texts (device names).
+        for (const BootLogLine& line : lines) log_.AddLog(PrintableText(line.text), 1);
     }
 }
 

@@ -37,6 +37,11 @@ class IdentifyRun {
     bool programModeSent() const { return programModeSent_; }
     const QString& currentStep() const { return currentStep_; }
 
+    // As UpdateRun: the R/W refused the program-mode access code and no
+    // boot program answered; the error of the line the run ended on.
+    bool programModeRefused() const { return programModeRefused_; }
+    const QString& lineError() const { return lineError_; }
+
     bool connected() const { return connected_; }
     int inquiriesAsked() const { return asked_; }
     int inquiriesAnswered() const { return answered_; }
@@ -58,6 +63,8 @@ class IdentifyRun {
     QString currentStep_;
     bool interrupted_ = false;
     bool programModeSent_ = false;
+    bool programModeRefused_ = false;
+    QString lineError_;
     bool connected_ = false;
     int asked_ = 0;
     int answered_ = 0;

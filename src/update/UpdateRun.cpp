@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "controller/TFlashWrRXCont.h"
+#include "core/PrintableText.h"
 #include "rwproto/RwMaintenance.h"
 #include "update/FlashPasses.h"
 
@@ -64,6 +65,10 @@ bool UpdateRun::RunUpdate() {
     currentStage_ = kStageNone;
     interrupted_ = false;
     programModeSent_ = false;
+    programModeRefused_ = false;
+    lineError_.clear();
+    idCheckFailure_ = BootIdCheck::Failure::None;
+    verified_ = false;
     if (cont_.image.RomDataReady == 0) {
         log_.AddLog(kNoImage, 1);
         return false;
@@ -89,17 +94,21 @@ bool UpdateRun::RunUpdate() {
         ok = false;
     } catch (const std::exception& error) {
         FailStage = currentStage_;
+        lineError_ = PrintableText(QString::fromLocal8Bit(error.what()));
         view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
         log_.AddLog(kWriteErrorLine, 1);
         // Where it happened, for the debug display.
-        log_.AddLog(currentStep_ + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()), 0);
+        log_.AddLog(currentStep_ + QStringLiteral(": ") + lineError_, 0);
         ok = false;
     } catch (...) {
         FailStage = currentStage_;
+        lineError_ = QStringLiteral("an error of the line");
         view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
         log_.AddLog(kWriteErrorLine, 1);
         ok = false;
     }
+    if (FailStage == kStageIdCheck && lineError_.isEmpty())
+        idCheckFailure_ = cont_.boot.idCheck.failure();
 
     // Interrupted before the program-mode command, the R/W is as it was: no
     // verdict and no advice.
@@ -197,6 +206,9 @@ bool UpdateRun::Connect() {
     cont_.link.ClearRxBuffer();
     const bool ok = cont_.boot.connection.ConnectBootMode() != 0;
     log_.AddLog(ok ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"), 1);
+    // The R/W's firmware said no to the access code and no boot program
+    // answered: the R/W never left its firmware.
+    programModeRefused_ = !ok && cont_.rw.progModeAnswer() == RwCommands::ProgModeAnswer::Refused;
     return ok;
 }
 
@@ -234,7 +246,10 @@ int UpdateRun::WriteOperation() {
     return passes.WriteUserArea([this](const QString& text) { view_.SetAddress(text); });
 }
 
-int UpdateRun::VerifyOperation() { return cont_.boot.finish.CheckRomCrc(); }
+int UpdateRun::VerifyOperation() {
+    verified_ = cont_.boot.finish.CheckRomCrc() != 0;
+    return verified_ ? 1 : 0;
+}
 
 bool UpdateRun::Close() {
     currentStep_ = QStringLiteral("Boot Exit");
@@ -256,7 +271,8 @@ bool UpdateRun::Close() {
                         1);
             log_.AddLog(QString(), 1);
         }
-        log_.AddLog(QStringLiteral("ROM Verision : ") + cont_.rw.RomVersionText(), 1);
+        log_.AddLog(QStringLiteral("ROM Verision : ") + PrintableText(cont_.rw.RomVersionText()),
+                    1);
     } else {
         log_.AddLog(QStringLiteral("NG : Get ROM Version"), 1);
     }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "bootproto/BootIdCheck.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
 #include "update/UpdateView.h"
@@ -59,6 +60,20 @@ class UpdateRun {
     // "書込設定", "SetProgMode", "Port Open", ...).
     const QString& currentStep() const { return currentStep_; }
 
+    // Why a run that did not end OK ended, beyond FailStage:
+    // - the R/W answered the program-mode command with its error (a wrong
+    //   access code) and the boot program then did not answer: the R/W
+    //   stayed in its firmware and was not changed;
+    bool programModeRefused() const { return programModeRefused_; }
+    // - an error of the line (hung up, unplugged, a write that failed), with
+    //   its text; empty when the run did not end on one;
+    const QString& lineError() const { return lineError_; }
+    // - at the ID check, what the boot program did (BootIdCheck::Failure).
+    BootIdCheck::Failure idCheckFailure() const { return idCheckFailure_; }
+    // The boot program confirmed the image's CRC: the flash holds the image,
+    // whatever happens after.
+    bool verified() const { return verified_; }
+
     // The advice lines logged after a failure at the given stage.
     static QStringList AdviceFor(int32_t stage);
     // After a failure at this stage the R/W's firmware may be gone: the next
@@ -97,4 +112,8 @@ class UpdateRun {
     int32_t currentStage_ = kStageNone;
     bool interrupted_ = false;
     bool programModeSent_ = false;
+    bool programModeRefused_ = false;
+    QString lineError_;
+    BootIdCheck::Failure idCheckFailure_ = BootIdCheck::Failure::None;
+    bool verified_ = false;
 };

@@ -5,6 +5,7 @@
 // talks to, in this process.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -117,10 +118,23 @@ class CliFixture : public ::testing::Test {
                            int count = 1, bool withPorts = true, int endMs = 120000) {
         QProcess process;
         process.setProcessEnvironment(Environment(withPorts));
-        // As a shell starts a foreground job: a group of its own, which the
-        // terminal's Ctrl-C reaches as a whole.
-        if (signalProcessGroup) process.setChildProcessModifier([] { ::setpgid(0, 0); });
-        process.start(NVQ_CLI, arguments);
+        process.setChildProcessModifier([group = signalProcessGroup, files = openFilesLimit] {
+            // As a shell starts a foreground job: a group of its own, which
+            // the terminal's Ctrl-C reaches as a whole.
+            if (group) ::setpgid(0, 0);
+            // As `ulimit -n` leaves it: soft and hard limit alike.
+            if (files > 0) {
+                const rlimit limit{static_cast<rlim_t>(files), static_cast<rlim_t>(files)};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
+        });
+        if (shell.isEmpty()) {
+            process.start(NVQ_CLI, arguments);
+        } else {
+            // sh -c SCRIPT NVQ_CLI ARGUMENTS...: the script runs the program
+            // as "$0" "$@" with what only a shell can give it.
+            process.start(QStringLiteral("/bin/sh"), QStringList{"-c", shell, NVQ_CLI} + arguments);
+        }
         EXPECT_TRUE(process.waitForStarted());
         CliResult result;
         QElapsedTimer sinceSignal;
@@ -163,4 +177,8 @@ class CliFixture : public ::testing::Test {
     // Signals go to the program's process group, as a terminal sends Ctrl-C
     // to the foreground job: the program and whatever it started.
     bool signalProcessGroup = false;
+    // The program's limit of open files (soft and hard), or the test's own.
+    int openFilesLimit = 0;
+    // When set, the program is started by this sh script (see RunAndSignal).
+    QString shell;
 };

@@ -2,12 +2,20 @@
 // simulated R/W on a pseudo-terminal: exit statuses, the JSON record, the
 // log file, the progress lines, the port on the command line, signals and
 // the recovery with --rewrite.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 
 #include "CliRun.h"
+#include "core/Log.h"
+#include "serial/SerialLink.h"
+#include "support/MemoLines.h"
+#include "support/PtyLine.h"
 
 namespace {
 
@@ -17,6 +25,12 @@ const QStringList kFast = {"--reset-wait", "100"};
 const QString kProgramModeFrame = QStringLiteral("02 00 4E 0A 9B");
 
 class CliTest : public CliFixture {};
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
 
 // The demo image the program carries: its CRC over the range the update
 // writes.
@@ -155,6 +169,148 @@ TEST_F(CliTest, ADevicePathOutsideTheMapIsAddedWithItsNumber) {
     EXPECT_EQ(r.Json()["port"].toObject()["com"].toString(), "COM97");
 }
 
+// One R/W, one program, however the port is named: a second program that
+// reaches the device through a link is refused and told who holds it.
+TEST_F(CliTest, APortInUseThroughAnotherPathIsRefusedNamingItsHolder) {
+    StartDevice();
+    MemoLines memo;
+    Log log{&memo};
+    SerialLink holder{log};
+    ASSERT_EQ(holder.OpenPort(PtyLine(QString::fromStdString(sim->slavePath()), 57600)), 1);
+    const QString link = dir.filePath("usb-NVQ_HX08_0001-if00-port0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(sim->slavePath()), link));
+
+    const CliResult r = Run(QStringList{link, "--json", "-"} + kFast);
+    EXPECT_EQ(r.exitCode, 3) << r.Describe();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("in use by PID %1 (cli_e2e_tests)").arg(::getpid())))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Permission")) << r.err.toStdString();
+    EXPECT_EQ(r.Json()["result"].toString(), "port-not-opened");
+    EXPECT_FALSE(AnythingFromHost());
+}
+
+// The R/W answers the program-mode command with its error: its firmware is
+// alive and did not take the code. The run goes on to the boot program as
+// the window's does, finds none, and says why, naming the variable and
+// never its value: the R/W was not changed.
+TEST_F(CliTest, ARefusedProgramModeCodeLeavesTheRwUnchangedAndSaysSo) {
+    StartDevice();
+    const uint16_t crcBefore = DeviceCrc();
+    const QString wrongCode = QStringLiteral("123456789");
+    extraEnv = {{"NVQ_PROG_MODE_CODE", wrongCode}};
+    const QString log = dir.filePath("refused.log");
+    const CliResult r = Run(QStringList{"COM7", "--json", "-", "--log", log} + kFast);
+    EXPECT_EQ(r.exitCode, 3) << r.Describe();
+    EXPECT_EQ(FramesFromHost(kProgramModeFrame.toStdString()), 1);
+    EXPECT_TRUE(r.err.contains("refused the program-mode access code (NVQ_PROG_MODE_CODE)"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the R/W was not changed")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("--rewrite")) << r.err.toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    for (const QByteArray& output : {r.out, r.err.toUtf8(), logFile.readAll()})
+        EXPECT_FALSE(output.contains(wrongCode.toLatin1())) << "the code was shown";
+    const QJsonObject json = r.Json();
+    EXPECT_EQ(json["result"].toString(), "code-refused");
+    EXPECT_EQ(json["exitStatus"].toInt(), 3);
+    EXPECT_FALSE(json["needsRewrite"].toBool());
+    EXPECT_EQ(sim->mode(), nvqsim::DeviceMode::RwFirmware);
+    EXPECT_EQ(DeviceCrc(), crcBefore);
+}
+
+// What the run writes never clobbers what it reads, nor one output
+// another: the files are compared by device and inode before any is
+// opened. A link planted where an output goes is not followed. Each is a
+// usage error; nothing is sent and every file stays as it was.
+TEST_F(CliTest, OutputsNeverClobberTheImageOrEachOther) {
+    StartDevice();
+    const QString image = dir.filePath("fw.mot");
+    const QByteArray imageBytes = "S00600004844521B\nS9030000FC\n";
+    WriteFile(image, imageBytes);
+    const QString victim = dir.filePath("victim.txt");
+    WriteFile(victim, "the user's own file\n");
+    ASSERT_TRUE(QFile::link(victim, dir.filePath("planted.json")));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath("planted.log")));
+    ASSERT_TRUE(QFile::link(image, dir.filePath("fw-link.json")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("out")));
+    struct Row {
+        QStringList arguments;
+        const char* said;
+    };
+    const Row rows[] = {
+        {{"--image", image, "--json", image}, "name the same file"},
+        {{"--image", image, "--log", dir.path() + "/./fw.mot"}, "name the same file"},
+        {{"--image", image, "--json", dir.filePath("fw-link.json")}, "name the same file"},
+        {{"--json", dir.filePath("out/x"), "--log", dir.path() + "/out/./x"}, "name the same file"},
+        {{"--json", dir.filePath("planted.json")}, "planted.json is a symbolic link: not followed"},
+        {{"--log", dir.filePath("planted.log")}, "planted.log is a symbolic link: not followed"},
+    };
+    for (const Row& row : rows) {
+        const CliResult r = Run(row.arguments + QStringList{"COM7"} + kFast);
+        EXPECT_EQ(r.exitCode, 2) << r.Describe();
+        EXPECT_EQ(r.err.count(QLatin1String(row.said)), 1) << r.Describe();
+    }
+    QFile imageFile(image);
+    ASSERT_TRUE(imageFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(imageFile.readAll(), imageBytes) << "the image was written";
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), QByteArray("the user's own file\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/x")));
+    EXPECT_FALSE(AnythingFromHost());
+}
+
+// A record that cannot be written is said, naming the file, and an update
+// that ended OK without it ends with a status of its own, never 0.
+TEST_F(CliTest, AnUpdateWhoseRecordCannotBeWrittenDoesNotEndWithZero) {
+    StartDevice();
+    for (const char* output : {"--json", "--log"}) {
+        const CliResult r = Run(QStringList{output, "/dev/full", "COM7"} + kFast);
+        EXPECT_EQ(r.exitCode, 6) << r.Describe();
+        EXPECT_EQ(r.err.count("/dev/full: No space left on device"), 1) << r.Describe();
+        EXPECT_TRUE(r.err.contains("ended OK, but its record could not be written whole"))
+            << r.Describe();
+        EXPECT_EQ(DeviceCrc(), CarriedImageCrc());
+    }
+}
+
+// Names from outside reach messages with their control characters escaped,
+// so that a newline in a file name forges no line; a name that is no UTF-8
+// still names its file.
+TEST_F(CliTest, FileNamesAreShownEscapedAndOpenWhateverTheirBytes) {
+    StartDevice();
+    const CliResult forged = Run({"--image", dir.path() + "/x\nNG: COM7 forged.mot", "COM7"});
+    EXPECT_EQ(forged.exitCode, 4) << forged.Describe();
+    EXPECT_TRUE(forged.err.contains("x\\nNG: COM7 forged.mot")) << forged.Describe();
+    for (const QString& line : forged.err.split('\n'))
+        EXPECT_FALSE(line.startsWith("NG: COM7 forged")) << forged.Describe();
+
+    // The S-record file of the carried image under a name with the byte 0xFF.
+    const QString mot = dir.filePath("fw.mot");
+    ASSERT_EQ(QProcess::execute(NVQ_SREC_CAT, {NVQ_DEMO_IMAGE, "-binary", "-offset", "0xFFFC0000",
+                                               "-o", mot, "-Motorola", "-address-length=4"}),
+              0);
+    QFile source(mot);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray records = source.readAll();
+    const QByteArray foreignName = QFile::encodeName(dir.path()) + "/fw\xFF.mot";
+    const int fd = ::open(foreignName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, records.constData(), static_cast<size_t>(records.size())),
+              static_cast<ssize_t>(records.size()));
+    ::close(fd);
+    sim->withDevice([](nvqsim::DeviceModel& d) {
+        d.flash().load(kCrcStart, std::vector<uint8_t>(kCrcLength, 0x00));
+    });
+    extraEnv = {{"IMAGE_DIR", dir.path()}};
+    shell =
+        QStringLiteral("exec \"$0\" \"$@\" --image \"$(printf '%s/fw\\377.mot' \"$IMAGE_DIR\")\"");
+    const CliResult r = Run(QStringList{"COM7", "--json", "-"} + kFast);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(r.err.contains("image " + dir.path() + "/fw\\xFF.mot")) << r.Describe();
+    EXPECT_EQ(DeviceCrc(), CarriedImageCrc());
+}
+
 struct StatusRow {
     const char* name;
     std::function<void(CliFixture&, nvqsim::SimulatorOptions&)> setUp;
@@ -197,12 +353,6 @@ TEST_P(CliStatusTest, ExitStatusTellsWhatHappened) {
     EXPECT_EQ(json["programModeSent"].toBool(), row.programModeSent);
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // The demo image written by srec_cat in the given format, cut after two
 // thirds of its lines: every record left is good, the end is missing.
 void WriteCutSrecCatFile(const QString& path, const QStringList& format) {
@@ -240,6 +390,28 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             false,
             "unsupported-model"},
+        // The boot program said nothing at the ID check: no "refused".
+        StatusRow{"id_check_unanswered",
+                  [](CliFixture&, nvqsim::SimulatorOptions& o) {
+                      o.faults.push_back(nvqsim::FaultRule::parse("boot:40:silence"));
+                  },
+                  {"COM7"},
+                  1,
+                  {"the update failed at ID照合 (stage id-check); the boot program did not "
+                   "answer the programming/erasure state command"},
+                  false,
+                  true,
+                  "failed"},
+        StatusRow{"model_not_answered",
+                  [](CliFixture&, nvqsim::SimulatorOptions& o) {
+                      o.faults.push_back(nvqsim::FaultRule::parse("rw:O93:silence"));
+                  },
+                  {"COM7"},
+                  3,
+                  {"answered its ROM version (V01.05.00) but did not answer the model inquiry"},
+                  false,
+                  false,
+                  "model-not-answered"},
         StatusRow{"missing_device_path",
                   nullptr,
                   {"$DIR/no-such-device"},
@@ -367,9 +539,10 @@ TEST_F(CliTest, HelpVersionAndPortList) {
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     const QString text = QString::fromUtf8(help.out);
-    for (const char* part :
-         {"Usage: nvq-hx08-update [options] [PORT]", "Examples:", "--rewrite COM33",
-          "Exit status:", "  5  interrupted", "NVQ_PROG_MODE_CODE", "NVQ_PORTS"})
+    for (const char* part : {"Usage: nvq-hx08-update [options] [PORT]",
+                             "Examples:", "--rewrite COM33", "Exit status:", "  5  interrupted",
+                             "  6  the update (or --info) ended OK, but its record",
+                             "NVQ_PROG_MODE_CODE", "NVQ_PORTS"})
         EXPECT_TRUE(text.contains(part)) << part;
 
     const CliResult version = Run({"--version"});
@@ -546,6 +719,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PassRow{"erase", "boot:59:late=40@5+", "erase: 10 %", "erase"},
                       PassRow{"write", "boot:50:late=20@100+", "write: 20 %", "write"}),
     [](const ::testing::TestParamInfo<PassRow>& info) { return std::string(info.param.name); });
+
+struct LatePhaseRow {
+    const char* name;
+    const char* fault;      // keeps the phase running while the signal comes
+    const char* resetWait;  // the wait after the boot exit
+    const char* frame;      // the signal goes when the device got this frame...
+    int count;              // ...this many times
+    const char* said;       // what stderr says of the R/W
+};
+void PrintTo(const LatePhaseRow& row, std::ostream* os) { *os << row.name; }
+
+class CliLatePhaseSignalTest : public CliFixture,
+                               public ::testing::WithParamInterface<LatePhaseRow> {};
+
+// A signal after the verify, during the boot exit's reset wait or the new
+// firmware's ROM version: seen at once, nothing sent after it, status 5,
+// and the flash holds the image: no --rewrite.
+TEST_P(CliLatePhaseSignalTest, ASignalAfterTheVerifyEndsInterruptedAndSendsNothingMore) {
+    const LatePhaseRow& row = GetParam();
+    nvqsim::SimulatorOptions options;
+    if (*row.fault != '\0') options.faults.push_back(nvqsim::FaultRule::parse(row.fault));
+    StartDevice(options);
+    const CliResult r = RunAndSignal(
+        {"COM7", "--json", "-", "--reset-wait", row.resetWait},
+        [&](const QString&) { return FramesFromHost(row.frame) >= row.count; }, SIGTERM, 1, true,
+        30000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 5) << r.Describe();
+    EXPECT_TRUE(r.err.contains(QLatin1String(row.said))) << r.err.toStdString();
+    const QJsonObject json = r.Json();
+    EXPECT_EQ(json["result"].toString(), "interrupted");
+    EXPECT_FALSE(json["needsRewrite"].toBool());
+    // The frame the signal came after was the last one sent.
+    EXPECT_EQ(FramesFromHost(row.frame), row.count);
+    const std::vector<nvqsim::TraceEntry> trace = sim->trace();
+    const auto lastSent = std::find_if(trace.rbegin(), trace.rend(), [](const auto& e) {
+        return e.direction == nvqsim::TraceDirection::FromHost;
+    });
+    ASSERT_NE(lastSent, trace.rend());
+    EXPECT_EQ(lastSent->text.rfind(row.frame, 0), 0u) << lastSent->text;
+    EXPECT_EQ(DeviceCrc(), CarriedImageCrc());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LatePhases, CliLatePhaseSignalTest,
+    ::testing::Values(LatePhaseRow{"boot_exit_reset_wait", "", "1500", "9D", 1,
+                                   "the flash was written and its CRC verified"},
+                      LatePhaseRow{"rom_version_read", "rw:O90:late=700@2", "100", "02 00 4F 02 90",
+                                   2,
+                                   "the update was complete, the new firmware answers V02.01.00"}),
+    [](const ::testing::TestParamInfo<LatePhaseRow>& info) {
+        return std::string(info.param.name);
+    });
 
 // A second signal does not wait for the exchange under way.
 TEST_F(CliTest, ASecondSignalEndsAtOnce) {

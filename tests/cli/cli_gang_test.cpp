@@ -3,8 +3,11 @@
 // the JSON array name each port's outcome, --all finds the R/Ws, --jobs
 // caps the workers, Ctrl-C stops every worker the safe way, and the R/Ws
 // that need it recover with --rewrite.
+#include <fcntl.h>
+
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <algorithm>
@@ -254,6 +257,11 @@ TEST_F(GangTest, RefusedBeforeAnyWorkerStarts) {
     QFile plain(dir.filePath("a-file"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    // A link planted where a worker's log goes, pointing at a file of the
+    // user's.
+    const QString planted = dir.filePath("planted");
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(QFile::link(plain.fileName(), planted + "/COM8.log"));
     struct Row {
         QStringList arguments;
         QList<std::pair<QString, QString>> env;
@@ -268,6 +276,16 @@ TEST_F(GangTest, RefusedBeforeAnyWorkerStarts) {
          {},
          2,
          "cannot create the log directory",
+         nullptr},
+        {{"COM7", "COM8", "--log-dir", dir.path(), "--json", dir.filePath("./COM8.log")},
+         {},
+         2,
+         "name the same file",
+         nullptr},
+        {{"COM7", "COM8", "--log-dir", planted},
+         {},
+         2,
+         "COM8.log is a symbolic link: not followed",
          nullptr},
         {{"COM7", "COM8", "--image", bad.fileName(), "--json", "-"},
          {},
@@ -297,6 +315,35 @@ TEST_F(GangTest, RefusedBeforeAnyWorkerStarts) {
         }
     }
     for (const auto& device : devices) EXPECT_FALSE(HeardAnything(*device));
+    EXPECT_EQ(QFileInfo(plain.fileName()).size(), 0) << "the planted link was followed";
+}
+
+// Descriptors of this process that a child started now would inherit.
+int InheritedDescriptors() {
+    int count = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files)) {
+        const int fd = name.toInt();
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ++count;
+    }
+    return count;
+}
+
+// A gang that runs out of file descriptors starts the ports it can and
+// queues the others until a worker ends, instead of failing them. The
+// parent needs about 7 descriptors of its own with the standard three, 16
+// free to start a worker and 4 for each running one: a limit 20 above
+// what it inherits starts one worker, not the three at once.
+TEST_F(GangTest, OutOfFileDescriptorsThePortsWaitTheirTurn) {
+    StartDevices(3);
+    openFilesLimit = InheritedDescriptors() + 24;
+    const CliResult r = Run(QStringList{"COM7", "COM8", "COM9", "--json", "-"} + kFast, false);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("no more file descriptors (limit %1)").arg(openFilesLimit)))
+        << r.err.toStdString();
+    for (const QJsonValue& port : Array(r)) EXPECT_EQ(port.toObject()["result"].toString(), "ok");
+    for (const auto& device : devices) EXPECT_EQ(CrcOf(*device), CarriedImageCrc());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The headless front end's own pieces, without a device: the command line,
 // the PORT argument and the port it resolves to, the progress lines, the
 // port list.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include "cli/PortList.h"
 #include "cli/ProgressBar.h"
 #include "cli/SettingOptions.h"
+#include "cli/TerminalView.h"
 
 namespace {
 
@@ -82,6 +85,16 @@ TEST(CliOptions, UsageErrorsNameTheArgument) {
         {{"--json", "x", "--log", "x", "COM7"}, "same file"},
         {{"COM256"}, "\"COM256\""},
         {{"tty7/"}, "\"tty7/\""},
+        // A named port is not searched for among all the others.
+        {{"--auto-check", "COM7"}, "--auto-check"},
+        // One value each: the last one would win unseen.
+        {{"--cpu", "rx630", "--cpu", "rx999", "COM7"}, "--cpu is given more than once"},
+        {{"--image", "a.mot", "--image=b.mot", "COM7"}, "--image is given more than once"},
+        {{"--boot-rate", "57600", "--boot-rate", "115200", "COM7"}, "--boot-rate"},
+        {{"--json", "-", "--json", "r.json", "COM7"}, "--json"},
+        {{"--jobs", "2", "--jobs", "3", "--all"}, "--jobs"},
+        // The worker's progress channel is a pipe and nothing else.
+        {{"--progress-fd", "999", "COM7"}, "--progress-fd 999 is no pipe"},
     };
     for (const Row& row : rows) {
         QString error;
@@ -89,6 +102,22 @@ TEST(CliOptions, UsageErrorsNameTheArgument) {
         EXPECT_TRUE(error.contains(QLatin1String(row.named)))
             << row.arguments.join(' ').toStdString() << ": " << error.toStdString();
     }
+}
+
+// The progress channel: a pipe passes, a regular file does not.
+TEST(CliOptions, TheProgressChannelMustBeAPipe) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    QString error;
+    const auto worker = Parse({"--progress-fd", QString::number(fds[1]), "COM7"}, &error);
+    EXPECT_TRUE(worker) << error.toStdString();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("progress"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(Parse({"--progress-fd", QString::number(file.handle()), "COM7"}, &error));
+    EXPECT_TRUE(error.contains("is no pipe")) << error.toStdString();
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 // Every setting takes what its field holds and nothing else; a value is
@@ -353,6 +382,32 @@ TEST(ComMap, NvqPortsThatCannotBeReadAreNamed) {
         EXPECT_FALSE(error.isEmpty()) << bad;
     }
     EXPECT_TRUE(ComMap::NvqPortsError("COM7=/dev/pts/3;garbage").contains("\"garbage\""));
+}
+
+// The way to the right to open a device names a group only when joining
+// it would help: the group may read and write, and it is not root's.
+TEST(TerminalView, AccessHintNamesAGroupOnlyWhenItMayReadAndWrite) {
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr) << "the system has no group dialout";
+    const unsigned gid = dialout->gr_gid;
+    struct Row {
+        const char* name;
+        unsigned gid;
+        unsigned mode;
+        bool namesDialout;
+    };
+    const Row rows[] = {
+        {"dialout_0660", gid, 0660, true},  {"dialout_0640", gid, 0640, false},
+        {"dialout_0620", gid, 0620, false}, {"root_0660", 0, 0660, false},
+        {"root_0600", 0, 0600, false},
+    };
+    for (const Row& row : rows) {
+        const QString hint = TerminalView::AccessHint(row.gid, row.mode);
+        EXPECT_EQ(hint.contains("usermod -a -G dialout"), row.namesDialout)
+            << row.name << ": " << hint.toStdString();
+        EXPECT_FALSE(hint.contains("group root")) << row.name;
+        EXPECT_FALSE(hint.isEmpty()) << row.name;
+    }
 }
 
 TEST(PortList, OneTabSeparatedLinePerPort) {

@@ -302,8 +302,19 @@ TEST(GangReport, TheMostSevereStatus) {
         int status;
     };
     const Row rows[] = {
-        {{0, 0, 0}, 0}, {{0, 3}, 3}, {{3, 4, 0}, 4}, {{3, 4, 1}, 1}, {{1, 5, 0}, 5},
-        {{2, 3}, 2},    {{4, 2}, 4}, {{}, 3},        {{0, 7}, 1},
+        {{0, 0, 0}, 0},
+        {{0, 3}, 3},
+        {{3, 4, 0}, 4},
+        {{3, 4, 1}, 1},
+        {{1, 5, 0}, 5},
+        {{2, 3}, 2},
+        {{4, 2}, 4},
+        {{}, 3},
+        {{0, 7}, 1},
+        // Updated without its whole record: after every outcome that
+        // concerns an R/W, never 0.
+        {{0, 6, 0}, 6},
+        {{6, 3}, 3},
     };
     for (const Row& row : rows) EXPECT_EQ(GangReport::MostSevere(row.statuses), row.status);
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cstdlib>
@@ -149,6 +151,16 @@ TEST(AccessCodes, EnvironmentOverridesAndValidation) {
 
 // The command menu's test code is one byte value, given as two hex digits,
 // repeated over all 16 bytes of the code.
+// A process that holds a code leaves no core file behind and no memory
+// another process of the user could read.
+TEST(AccessCodes, ReadingThemKeepsTheProcessOutOfCoreFiles) {
+    AccessCodes::FromEnvironment();
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    EXPECT_EQ(core.rlim_cur, 0u);
+}
+
 TEST(AccessCodes, TestCodeIsOneByteValueSixteenTimes) {
     unsetenv("NVQ_ID_TEST_CODE");
     std::array<char, 16> demo{};

@@ -117,6 +117,31 @@ TEST_F(RwLineFixture, ProgramModeFrameCarriesTheCodeThatNoLogLineShows) {
     EXPECT_EQ(link.BitRate(), 19200);
 }
 
+// The answer to the program-mode command counts for nothing in its result,
+// but it is kept: a refusal by the R/W's firmware (a wrong code) tells the
+// update why no boot program answers after it. Bytes that are no R/W
+// answer refuse nothing.
+TEST_F(RwLineFixture, TheProgramModeAnswerIsKept) {
+    using Answer = RwCommands::ProgModeAnswer;
+    struct Row {
+        const char* name;
+        QByteArray reply;  // empty: silence
+        Answer kept;
+    };
+    const Row rows[] = {
+        {"acknowledged", ScriptedRw::Answer('0', Bytes("\x9B")), Answer::Acknowledged},
+        {"refused", ScriptedRw::Answer('2', Bytes("\x9B")), Answer::Refused},
+        {"garbage", QByteArray("\x00\xFF\x31\x00\xFF\x00", 6), Answer::None},
+        {"silent", QByteArray(), Answer::None},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.reply.isEmpty()) device.answer(row.reply);
+        EXPECT_EQ(rw.SetProgMode(), 1);
+        EXPECT_EQ(rw.progModeAnswer(), row.kept);
+    }
+}
+
 TEST_F(RwLineFixture, OnlyTheRomVersionDumpShowsWithoutTheDebugDisplay) {
     log.flags().fDispTxInfo = 1;
     device.answer(ScriptedRw::Answer('0', Bytes("\x90V01.05.00")));

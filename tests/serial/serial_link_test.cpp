@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 #include <thread>
@@ -118,6 +120,29 @@ TEST_F(SerialLinkTest, AStopBeforeTheNextFrameLetsTheAnswerInFlightArriveAndSend
     EXPECT_EQ(pty->read(8, 1000).size(), 8);
 }
 
+// A sleep is no place to hide from a stop: a signal during the reset wait
+// (up to a minute) is seen at once, and the frame after the sleep is not
+// sent.
+TEST_F(SerialLinkTest, EitherStopEndsASleepInProgress) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "RequestStop" : "RequestStopBeforeNextFrame");
+        link.ClearStop();
+        QTimer::singleShot(50, &link, [this, atOnce] {
+            if (atOnce) {
+                link.RequestStop();
+            } else {
+                link.RequestStopBeforeNextFrame();
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(link.Sleep(60000), LineStopped);
+        EXPECT_LT(clock.elapsed(), 30000) << "the sleep ran on after the stop";
+    }
+    link.ClearStop();
+}
+
 TEST_F(SerialLinkTest, SendOnAClosedPortEmptiesTheRingAndSendsNothing) {
     const uint8_t stray[] = {1, 2, 3};
     link.ReceiveBytes(stray, 3);
@@ -166,6 +191,33 @@ TEST_F(SerialLinkTest, AHungUpLineIsAWriteError) {
         link.PollStep(10);
     }
     EXPECT_TRUE(thrown);
+}
+
+// One R/W, one program: a second open of the same device is refused, by
+// its own path (Qt's lock file) as through a link to it (the device lock),
+// and the reason names who holds it instead of a permission error.
+TEST_F(SerialLinkTest, ASecondOpenOfTheSameDeviceIsRefusedNamingItsHolder) {
+    ASSERT_EQ(link.OpenPort(Line()), 1);
+    QTemporaryDir dir;
+    const QString viaLink = dir.filePath("usb-NVQ_HX08-if00-port0");
+    ASSERT_TRUE(QFile::link(pty->slavePath(), viaLink));
+    const QString holder = QStringLiteral("in use by PID %1").arg(::getpid());
+    for (const QString& path : {pty->slavePath(), viaLink}) {
+        SCOPED_TRACE(path.toStdString());
+        MemoLines otherMemo;
+        Log otherLog{&otherMemo};
+        SerialLink other{otherLog};
+        QString reason;
+        other.setOpenReport([&](const ComMapEntry&, const QString& why) { reason = why; });
+        EXPECT_EQ(other.OpenPort(PtyLine(path, 57600, 8)), 0);
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("COM8 (%1): %2").arg(path, holder)))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains("Permission")) << reason.toStdString();
+    }
+    // Once the first closes, the device is free again through the link.
+    link.ClosePort();
+    SerialLink other{log};
+    EXPECT_EQ(other.OpenPort(PtyLine(viaLink, 57600, 8)), 1);
 }
 
 // The kernel's own view of the line, read on the device's side of the pty.

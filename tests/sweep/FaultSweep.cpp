@@ -135,7 +135,11 @@ std::vector<SweepCase> AllCases(int dataUnits) {
                                   dataUnits);
                 c.name = QStringLiteral("%1 %2 %3")
                              .arg(QLatin1String(f.name), QLatin1String(step.label), c.fault);
-                c.beforeProgramMode = step.beforeProgramMode;
+                // A program-mode code the R/W refuses leaves it in its own
+                // firmware: as untouched as a fault before the command.
+                c.beforeProgramMode = step.beforeProgramMode ||
+                                      (QLatin1String(step.code) == QLatin1String("rw:N9B") &&
+                                       QLatin1String(kind) == QLatin1String("error"));
                 cases.push_back(c);
             }
         }

@@ -18,8 +18,8 @@ struct SweepCase {
     nvqsim::Flavour flavour = nvqsim::Flavour::Rx231;
     QString cpu;    // the front end's --cpu
     QString fault;  // the simulator's fault rule
-    // The fault hits before the program-mode command: the R/W is untouched
-    // and the front end says so (status 3).
+    // The fault hits before the program-mode command, or the R/W refuses
+    // that command: the R/W is untouched and the front end says so (status 3).
     bool beforeProgramMode = false;
 };
 

@@ -376,6 +376,42 @@ TEST_P(UpdateRunRx231Test, FailurePaths) {
     }
 }
 
+// A failed ID check keeps what the boot program did, so that the report
+// says "refused" only when it answered with its error: silence, another
+// answer and a lost line are causes of their own.
+TEST_P(UpdateRunRx231Test, AFailedIdCheckKeepsItsCause) {
+    struct Row {
+        const char* name;
+        const char* fault;
+        bool idProtection;
+        const char* idCodes;  // both codes the device accepts, or none: the demo ones
+        BootIdCheck::Failure failure;
+        bool lineError;
+    };
+    const Row rows[] = {
+        {"state_unanswered", "boot:40:silence", false, nullptr, BootIdCheck::Failure::NoStateAnswer,
+         false},
+        {"state_refused", "boot:40:error", false, nullptr, BootIdCheck::Failure::UnexpectedState,
+         false},
+        {"codes_refused", "", true, "OTHER-CODE-00001", BootIdCheck::Failure::CodeRefused, false},
+        {"codes_unanswered", "boot:60:silence", true, nullptr,
+         BootIdCheck::Failure::CodeNotAnswered, false},
+        {"line_lost", "boot:40:hangup", false, nullptr, BootIdCheck::Failure::None, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartDevice();
+        if (*row.fault != '\0') sim->addFault(row.fault);
+        sim->setIdProtection(row.idProtection);
+        if (row.idCodes != nullptr) sim->setIdCodes(row.idCodes, row.idCodes);
+        EXPECT_FALSE(run->RunUpdate());
+        EXPECT_EQ(run->FailStage, UpdateRun::kStageIdCheck);
+        EXPECT_EQ(run->idCheckFailure(), row.failure);
+        EXPECT_EQ(!run->lineError().isEmpty(), row.lineError) << run->lineError().toStdString();
+        EXPECT_FALSE(run->programModeRefused());
+    }
+}
+
 TEST_P(UpdateRunRx231Test, EraseFailureAtTheFourthBlock) {
     StartDevice();
     sim->addFault("boot:59:error=51@4");
