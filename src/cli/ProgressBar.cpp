@@ -1,8 +1,8 @@
 #include "cli/ProgressBar.h"
 
-#include <unistd.h>
-
 #include <QByteArray>
+
+#include "platform/Terminal.h"
 
 namespace {
 constexpr int kBarWidth = 30;
@@ -12,7 +12,7 @@ constexpr int kLineStep = 10;  // percent between two progress lines
 ProgressBar::ProgressBar(std::FILE* out, Style style) : out_(out), style_(style) {}
 
 ProgressBar::Style ProgressBar::StyleFor(std::FILE* out) {
-    if (isatty(fileno(out)) == 0) return Style::Lines;
+    if (!IsTerminal(out)) return Style::Lines;
     return qgetenv("TERM") == "dumb" ? Style::Lines : Style::Bar;
 }
 

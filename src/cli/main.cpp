@@ -8,11 +8,12 @@
 #include "cli/GangRun.h"
 #include "cli/HeadlessUpdate.h"
 #include "cli/PortList.h"
+#include "platform/Terminal.h"
 
 int main(int argc, char** argv) {
     // A production log read through tee or tail -f shows each line as it
     // comes, not at exit.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    PrepareTerminalOutput();
     QCoreApplication app(argc, argv);
     QString error;
     const auto options = CliOptions::Parse(QCoreApplication::arguments(), &error);
