@@ -1,37 +1,13 @@
 #include "cli/TerminalView.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFile>
 
 #include "cli/LogFile.h"
 #include "cli/WorkerProgress.h"
 #include "controller/TFlashWrRXCont.h"
+#include "platform/PortAccess.h"
 #include "serial/TEnumCom.h"
-
-namespace {
-
-// The group that owns a device node, for the permission hint; "dialout"
-// (the usual owner of serial devices) when it cannot be told.
-QString OwningGroupOf(const QString& devicePath) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0)
-        return QStringLiteral("dialout");
-    const group* owner = ::getgrgid(info.st_gid);
-    return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QStringLiteral("dialout");
-}
-
-// True when the device exists and this user may not read and write it.
-bool AccessDenied(const QString& devicePath) {
-    const QByteArray path = QFile::encodeName(devicePath);
-    return ::access(path.constData(), F_OK) == 0 && ::access(path.constData(), R_OK | W_OK) != 0 &&
-           errno == EACCES;
-}
-
-}  // namespace
 
 TerminalView::TerminalView(const PortChoice& choice, TFlashWrRXCont& cont, ProgressBar& progress,
                            std::FILE* err, LogFile* logFile)
@@ -115,13 +91,7 @@ QString TerminalView::OpenFailureReason(const ComMapEntry& port, const QString& 
     const QString prefix = port.label() + QStringLiteral(": ");
     if (why.startsWith(prefix)) why = why.mid(prefix.size());
     why = why.trimmed();
-    if (AccessDenied(port.devicePath)) {
-        why += QStringLiteral(
-                   ". Opening it needs membership of the group %1: sudo usermod -a -G %1 "
-                   "\"$USER\", then log out and in again")
-                   .arg(OwningGroupOf(port.devicePath));
-    }
-    return why;
+    return why + PortAccessHint(port.devicePath);
 }
 
 void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& reason) {
