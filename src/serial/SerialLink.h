@@ -12,8 +12,8 @@
 #include "core/Log.h"
 #include "serial/LineBackend.h"
 #include "serial/LineSettings.h"
-#include "serial/RxRing.h"
 #include "serial/PortWriteError.h"
+#include "serial/RxRing.h"
 
 // Shows the message box of a port that cannot be opened. The window and the
 // headless front end each supply their own; the default writes nothing.
