@@ -2,7 +2,9 @@
 ; the window with a Start-menu entry, the headless front end on the PATH,
 ; an uninstaller that takes all of it away again.
 ;   makensis -DVERSION=1.1.0.0 -DDIST=dist/windows -DOUTFILE=dist/nvq-hx08-setup-1.1.0.0.exe
-Unicode true
+; The programs are 64-bit: so is the installer (it also runs where Wine has
+; no 32-bit part).
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "StrFunc.nsh"
 !include "WinMessages.nsh"
@@ -27,6 +29,7 @@ VIAddVersionKey /LANG=1041 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1041 "FileDescription" "${PRODUCT} firmware update tool setup"
 VIAddVersionKey /LANG=1041 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1041 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1041 "LegalCopyright" "NVQ-HX08 Update Tool Team"
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
