@@ -14,8 +14,12 @@ namespace {
 // A frame of at most 262 bytes is on the wire in well under a second even
 // at 9600 bit/s; a write that takes longer than this has stalled.
 constexpr DWORD kWriteTimeoutMs = 3000;
-// A read returns as soon as bytes are there, else after this long: the
-// reader thread looks at the line errors between reads.
+// A read returns once bytes came and the line has been quiet for
+// kReadIntervalMs, else after kReadWaitMs with none: the reader thread looks
+// at the line errors between reads. (Wine never ends an overlapped read in
+// the "return at the first byte" mode, both MAXDWORD: it waits for the
+// cancel.)
+constexpr DWORD kReadIntervalMs = 5;
 constexpr DWORD kReadWaitMs = 200;
 constexpr DWORD kReadChunk = 4096;
 constexpr DWORD kIdleReadPauseMs = 10;
@@ -147,11 +151,10 @@ bool TComPortWin::Open(QString* why) {
         if (why) *why = QStringLiteral("%1: %2").arg(port_.label(), SystemMessage(GetLastError()));
         return false;
     }
-    // Reads return as soon as bytes are there (both MAXDWORD), else after
-    // kReadWaitMs with none; a write gives up after kWriteTimeoutMs.
+    // A write gives up after kWriteTimeoutMs.
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadIntervalTimeout = kReadIntervalMs;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = kReadWaitMs;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
     QString reason;
@@ -203,10 +206,9 @@ void TComPortWin::ReadLoop() {
         ResetEvent(overlapped.hEvent);
         const uint32_t readStart = MonotonicTickMs();
         DWORD got = 0;
-        bool done = ReadFile(handle_, chunk.data(), kReadChunk, &got, &overlapped) != 0;
-        if (!done) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_IO_PENDING) {
+        bool failed = false;
+        if (!ReadFile(handle_, chunk.data(), kReadChunk, &got, &overlapped)) {
+            if (GetLastError() != ERROR_IO_PENDING) {
                 PostLost();
                 break;
             }
@@ -217,25 +219,22 @@ void TComPortWin::ReadLoop() {
                 break;
             }
             if (!GetOverlappedResult(handle_, &overlapped, &got, FALSE)) {
-                const DWORD failed = GetLastError();
-                if (failed == ERROR_OPERATION_ABORTED && WaitForSingleObject(stopEvent_, 0) == 0)
-                    break;
-                // A time-out with nothing read is not an error.
-                if (failed != ERROR_OPERATION_ABORTED && failed != ERROR_TIMEOUT &&
-                    failed != WAIT_TIMEOUT) {
-                    PostLost();
-                    break;
-                }
+                const DWORD error = GetLastError();
+                // A time-out is no error (Windows reports it as a short read,
+                // Wine as ERROR_TIMEOUT); bytes read before a failure count.
+                failed = error != ERROR_TIMEOUT && error != ERROR_OPERATION_ABORTED;
             }
         }
-        if (got > 0) {
-            Collect(chunk.data(), got);
-        } else if (MonotonicTickMs() - readStart < kReadWaitMs / 2 &&
-                   WaitForSingleObject(stopEvent_, kIdleReadPauseMs) == WAIT_OBJECT_0) {
-            // A driver that returns empty reads at once would make this loop
-            // spin; it pauses instead.
+        if (got > 0) Collect(chunk.data(), got);
+        if (failed) {
+            PostLost();
             break;
         }
+        // A driver that returns empty reads at once would make this loop
+        // spin; it pauses instead.
+        if (got == 0 && MonotonicTickMs() - readStart < kReadWaitMs / 2 &&
+            WaitForSingleObject(stopEvent_, kIdleReadPauseMs) == WAIT_OBJECT_0)
+            break;
         DWORD errors = 0;
         if (ClearCommError(handle_, &errors, nullptr) && errors != 0)
             PostLineErrors(LineErrorsOf(errors));
