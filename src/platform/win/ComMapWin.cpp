@@ -1,3 +1,4 @@
+// setupapi.h needs windows.h first.
 // clang-format off
 #include <windows.h>
 #include <setupapi.h>

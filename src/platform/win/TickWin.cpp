@@ -1,5 +1,8 @@
-#include <timeapi.h>
+// timeapi.h needs windows.h first.
+// clang-format off
 #include <windows.h>
+#include <timeapi.h>
+// clang-format on
 
 #include "platform/Tick.h"
 
