@@ -1,6 +1,7 @@
 #include "cli/GangWorker.h"
 
 #include <QJsonDocument>
+#include <utility>
 
 #include "cli/ExitStatus.h"
 #include "update/UpdateRun.h"
@@ -88,16 +89,20 @@ void GangWorker::ReadProgress() {
                 }
                 continue;
             }
-            const auto record =
-                progressLineTooLong_ ? std::nullopt : ProgressRecord::Parse(progressLine_);
-            progressLine_.clear();
+            const bool tooLong = progressLineTooLong_;
+            const QByteArray line = std::exchange(progressLine_, QByteArray());
             progressLineTooLong_ = false;
-            if (!record) continue;
-            if (record->stage != stage_) {
-                stage_ = record->stage;
+            if (tooLong) continue;
+            // Taken apart at once: GCC 12 takes an optional's members kept
+            // across the branches for maybe uninitialised.
+            const std::optional<ProgressRecord> parsed = ProgressRecord::Parse(line);
+            if (!parsed) continue;
+            const ProgressRecord record = *parsed;
+            if (record.stage != stage_) {
+                stage_ = record.stage;
                 stageClock_.restart();
             }
-            percent_ = record->percent;
+            percent_ = record.percent;
             emit progressed(this);
         }
     }
