@@ -27,10 +27,17 @@ QString ByteEscape(unsigned value) { return QStringLiteral("\\x") + HexDigits(va
 
 void AppendEscaped(QString& out, char16_t c) {
     switch (c) {
-    case u'\n': out += QStringLiteral("\\n"); return;
-    case u'\r': out += QStringLiteral("\\r"); return;
-    case u'\t': out += QStringLiteral("\\t"); return;
-    default: break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            return;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            return;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            return;
+        default:
+            break;
     }
     if (c <= kLastLatin1) {
         out += ByteEscape(c);
