@@ -131,7 +131,7 @@ bool GangRun::OpenOutputs() {
     QString error;
     if (!options_.jsonPath.isEmpty() && options_.jsonPath != QLatin1String("-") &&
         !jsonFile_.Open(options_.jsonPath, OutputFile::Mode::Truncate, &error)) {
-        Print(QStringLiteral("%1: cannot write the JSON file %2")
+        Print(QStringLiteral("%1: cannot write the JSON file: %2")
                   .arg(QLatin1String(kProgram), error));
         return false;
     }
