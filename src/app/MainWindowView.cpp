@@ -32,15 +32,15 @@ constexpr int kResultDialogGap = 8;
 
 // Under the verdict: the flash step that failed (the verify writes no NG
 // line of its own into the log).
-QString FailedStepText(int32_t stage) {
-    switch (stage) {
-        case UpdateRun::kStageIdCheck:
+QString FailedStepText(RunStage failStage) {
+    switch (failStage) {
+        case RunStage::IdCheck:
             return QStringLiteral("ID照合で失敗しました");
-        case UpdateRun::kStageErase:
+        case RunStage::Erase:
             return QStringLiteral("イレースで失敗しました");
-        case UpdateRun::kStageWrite:
+        case RunStage::Write:
             return QStringLiteral("ライトで失敗しました");
-        case UpdateRun::kStageVerify:
+        case RunStage::Verify:
             return QStringLiteral("ベリファイで失敗しました");
         default:
             return QString();
@@ -193,7 +193,7 @@ void MainWindowView::OpenResultDialog() {
     form_.setTopDialog(confirm_.get());
 }
 
-void MainWindowView::SetResultStep(const QString& label1) {
+void MainWindowView::SetResultStep(RunStage, const QString& label1) {
     if (confirm_) confirm_->Label1->setText(label1);
 }
 

@@ -232,7 +232,7 @@ int GangRun::FinishEarly(RunReport::Result result, int status, const QString& de
         report.exitStatus = status;
         report.detail = detail;
         report.start = report.end = QDateTime::currentDateTime();
-        report_.Add({report.ToJson(), status, ProgressRecord::Stage::Start, port.argument});
+        report_.Add({report.ToJson(), status, RunStage::None, port.argument});
     }
     Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), detail));
     WriteJson();

@@ -5,11 +5,14 @@
 #include "bootproto/BootCommandMenu.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/PrintableText.h"
+#include "update/StepName.h"
 #include "update/UpdateRun.h"
 
 IdentifyRun::IdentifyRun(TFlashWrRXCont& cont, Log& log, const OPTION_DATA& option,
                          const MainSettings& settings)
     : cont_(cont), log_(log), option_(option), settings_(settings) {}
+
+QString IdentifyRun::currentStep() const { return StepName(stage_); }
 
 uint32_t IdentifyRun::ResetWaitMs() const {
     return settings_.ResWaitTime > 0 ? static_cast<uint32_t>(settings_.ResWaitTime) : 0u;
@@ -19,6 +22,7 @@ bool IdentifyRun::Run() {
     interrupted_ = programModeSent_ = programModeRefused_ = connected_ = idChecked_ =
         firmwareAnswered_ = false;
     lineError_.clear();
+    stage_ = RunStage::None;
     asked_ = answered_ = 0;
     bool ok = false;
     try {
@@ -28,21 +32,21 @@ bool IdentifyRun::Run() {
         log_.AddLog(programModeSent_
                         ? QStringLiteral("Interrupted during %1: the exchange under way was "
                                          "finished, nothing more was sent to the R/W")
-                              .arg(currentStep_)
+                              .arg(currentStep())
                         : QStringLiteral("Interrupted before the program-mode command: the R/W "
                                          "was not changed"),
                     1);
     } catch (const std::exception& error) {
         // The line went away (hung up, unplugged): where it happened.
         lineError_ = PrintableText(QString::fromLocal8Bit(error.what()));
-        log_.AddLog(currentStep_ + QStringLiteral(": ") + lineError_, 1);
+        log_.AddLog(currentStep() + QStringLiteral(": ") + lineError_, 1);
     }
     cont_.link.ClosePort();
     return ok;
 }
 
 bool IdentifyRun::Steps() {
-    currentStep_ = QStringLiteral("Port Open");
+    stage_ = RunStage::PortOpen;
     if (cont_.link.StopRequested()) throw LineStopped();
     if (!cont_.OpenLine(option_.Port, option_.BaudRate)) {
         log_.AddLog(QStringLiteral("NG: Port Open"), 1);
@@ -52,7 +56,7 @@ bool IdentifyRun::Steps() {
     Inquire();
     // The boot program takes its exit command in the programming/erasure
     // state only, which the ID check enters.
-    currentStep_ = QStringLiteral("ID照合");
+    stage_ = RunStage::IdCheck;
     idChecked_ = cont_.boot.idCheck.RunIdCheck() != 0;
     log_.AddLog(idChecked_ ? QStringLiteral("ID照合     : OK") : QStringLiteral("ID照合     : NG"),
                 1);
@@ -61,7 +65,7 @@ bool IdentifyRun::Steps() {
 }
 
 bool IdentifyRun::Connect() {
-    currentStep_ = QStringLiteral("SetProgMode");
+    stage_ = RunStage::ProgramMode;
     // Nothing runs the event loop between the test and the frame.
     if (cont_.link.StopRequested()) throw LineStopped();
     programModeSent_ = true;
@@ -69,7 +73,7 @@ bool IdentifyRun::Connect() {
     cont_.link.Sleep(ResetWaitMs());
     cont_.link.ClearRxBuffer();
 
-    currentStep_ = QStringLiteral("書込設定");
+    stage_ = RunStage::Connect;
     cont_.OpenLine(option_.Port, UpdateRun::kMatchingBitRate);
     cont_.link.Sleep(UpdateRun::kReopenSettleMs);
     cont_.link.ClearRxBuffer();
@@ -82,7 +86,7 @@ bool IdentifyRun::Connect() {
 }
 
 void IdentifyRun::Inquire() {
-    currentStep_ = QStringLiteral("問い合わせ");
+    stage_ = RunStage::Identify;
     BootCommandMenu menu(
         cont_.boot, log_, cont_.Option, cont_.codes,
         [this](int32_t portNo, int32_t bitRate) { return cont_.OpenLine(portNo, bitRate); });
@@ -97,11 +101,11 @@ void IdentifyRun::Inquire() {
 }
 
 bool IdentifyRun::Exit() {
-    currentStep_ = QStringLiteral("Boot Exit");
+    stage_ = RunStage::BootExit;
     const bool exited = cont_.boot.finish.SendBootExit() != 0;
     cont_.link.Sleep(ResetWaitMs());
     cont_.OpenLine(option_.Port, option_.BaudRate);
-    currentStep_ = QStringLiteral("ROM Version");
+    stage_ = RunStage::RomVersion;
     firmwareAnswered_ = cont_.rw.GetRomVersion(true) != 0;
     if (!firmwareAnswered_) log_.AddLog(QStringLiteral("NG : Get ROM Version"), 1);
     return exited && firmwareAnswered_;

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/OptionData.h"
+#include "core/RunStage.h"
 
 class TFlashWrRXCont;
 
@@ -35,7 +36,8 @@ class IdentifyRun {
     // whether the program-mode command went out, the step under way.
     bool interrupted() const { return interrupted_; }
     bool programModeSent() const { return programModeSent_; }
-    const QString& currentStep() const { return currentStep_; }
+    RunStage stage() const { return stage_; }
+    QString currentStep() const;
 
     // As UpdateRun: the R/W refused the program-mode access code and no
     // boot program answered; the error of the line the run ended on.
@@ -60,7 +62,7 @@ class IdentifyRun {
     Log& log_;
     const OPTION_DATA& option_;
     const MainSettings& settings_;
-    QString currentStep_;
+    RunStage stage_ = RunStage::None;
     bool interrupted_ = false;
     bool programModeSent_ = false;
     bool programModeRefused_ = false;

@@ -7,6 +7,7 @@
 #include "bootproto/BootIdCheck.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
+#include "core/RunStage.h"
 #include "update/UpdateView.h"
 
 class TFlashWrRXCont;
@@ -17,15 +18,6 @@ class TFlashWrRXCont;
 // the same code through their own UpdateView.
 class UpdateRun {
   public:
-    // The step at which a run failed.
-    enum Stage : int32_t {
-        kStageNone = 0,  // no failure, or one outside the four flash steps
-        kStageIdCheck = 1,
-        kStageErase = 2,
-        kStageWrite = 3,
-        kStageVerify = 4,
-    };
-
     // The bit rate of the boot program's bit-rate matching.
     static constexpr int kMatchingBitRate = 19200;
     // Settling time after the port was reopened for the matching.
@@ -45,7 +37,9 @@ class UpdateRun {
     // refused for want of an image is neither: it returns false.
     bool RunUpdate();
 
-    int32_t FailStage = kStageNone;
+    // The flash step at which the run failed: IdCheck, Erase, Write, Verify,
+    // or None (no failure, or one outside the four flash steps).
+    RunStage FailStage = RunStage::None;
 
     // The run ended because the work on the line was asked to stop
     // (LineStopped: a signal to the headless front end, which asks the line
@@ -56,9 +50,10 @@ class UpdateRun {
     // The program-mode command went out: from here on the R/W may have left
     // its firmware. Before it, the R/W was not changed.
     bool programModeSent() const { return programModeSent_; }
-    // The step under way when the run ended, as the log names it ("ライト",
-    // "書込設定", "SetProgMode", "Port Open", ...).
-    const QString& currentStep() const { return currentStep_; }
+    // The stage under way when the run ended.
+    RunStage stage() const { return stage_; }
+    // The same as the log names it ("ライト", "書込設定", "SetProgMode", ...).
+    QString currentStep() const;
 
     // Why a run that did not end OK ended, beyond FailStage:
     // - the R/W answered the program-mode command with its error (a wrong
@@ -74,11 +69,8 @@ class UpdateRun {
     // whatever happens after.
     bool verified() const { return verified_; }
 
-    // The advice lines logged after a failure at the given stage.
-    static QStringList AdviceFor(int32_t stage);
-    // After a failure at this stage the R/W's firmware may be gone: the next
-    // run must be in re-write mode.
-    static bool NeedsRewrite(int32_t stage);
+    // The advice lines logged after a failure at the given flash step.
+    static QStringList AdviceFor(RunStage failStage);
 
   private:
     // A stop requested before the next frame ends the run here (LineStopped).
@@ -88,8 +80,8 @@ class UpdateRun {
     bool Prepare();
     bool EnterProgramMode();
     bool Connect();
-    bool FlashStep(const QString& progress, const QString& title, int (UpdateRun::*operation)(),
-                   const QString& okLine, const QString& ngLine, Stage stage);
+    bool FlashStep(RunStage stage, const QString& progress, int (UpdateRun::*operation)(),
+                   const QString& okLine, const QString& ngLine);
     bool Close();
     void ShowResult(bool ok);
 
@@ -98,7 +90,8 @@ class UpdateRun {
     int WriteOperation();
     int VerifyOperation();
 
-    void StartStep(const QString& progress, const QString& title);
+    // The run enters a stage: the views learn it.
+    void EnterStage(RunStage stage);
     // ResWaitTime in ms; a negative setting waits nothing.
     uint32_t ResetWaitMs() const;
 
@@ -107,9 +100,7 @@ class UpdateRun {
     OPTION_DATA& option_;
     const MainSettings& settings_;
     UpdateView& view_;
-    QString currentStep_;
-    // The flash step under way: an error raised in it fails the run at it.
-    int32_t currentStage_ = kStageNone;
+    RunStage stage_ = RunStage::None;
     bool interrupted_ = false;
     bool programModeSent_ = false;
     bool programModeRefused_ = false;

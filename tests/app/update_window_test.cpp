@@ -127,7 +127,7 @@ TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
     EXPECT_EQ(form->CGauge1->value(), 0);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(form->TB_Write->isEnabled());
-    EXPECT_EQ(form->FailStage, 0);
+    EXPECT_EQ(form->FailStage, RunStage::None);
     EXPECT_EQ(sim->firmwareVersion(), "V02.01.00");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
@@ -188,7 +188,7 @@ TEST_F(UpdateWindowTest, F9WhileAFailedRunShowsItsResultStartsNoSecondRun) {
 
     EXPECT_EQ(verdicts, 1);
     EXPECT_EQ(Memo().count("アップデートに失敗しました。"), 1);
-    EXPECT_EQ(form->FailStage, 4);
+    EXPECT_EQ(form->FailStage, RunStage::Verify);
     // The whole image went in: restart and write again, without re-write
     // mode, as the re-write dialog's own text says; the verdict names the step.
     EXPECT_TRUE(
