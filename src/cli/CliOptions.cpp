@@ -86,6 +86,9 @@ const QString kEpilogue = QStringLiteral(
     "  NVQ_ID_CODE1        the first ID code (16 printable ASCII characters)\n"
     "  NVQ_ID_CODE2        the second ID code\n"
     "  NVQ_ID_TEST_CODE    the command menu's test code (two hex digits)\n"
+    "  QT_LOGGING_RULES    selects the program's diagnostics over --debug:\n"
+    "                      \"nvq.bootproto.debug=true\" (nvq.serial, nvq.rwproto,\n"
+    "                      nvq.bootproto, nvq.update, nvq.detect, nvq.cli)\n"
     "  An unset code is the demo code of the simulated R/W; one set but empty or\n"
     "  malformed is a usage error.\n"
     "\n"
@@ -150,7 +153,9 @@ struct Parser {
         }
         add({"init"}, "After a good update, the factory re-initialisation of the R/W's data.");
         add({"init-scan-mode"}, "The scan-mode variant of --init (implies --init).");
-        add({"debug"}, "Show diagnostic log lines (with the effective settings).");
+        add({"debug"},
+            "Show diagnostic log lines (with the effective settings), and the program's own "
+            "diagnostics on stderr (why a wait failed, the stages of the run).");
         add({"tx"}, "With --debug: show the bytes sent.");
         add({"rx"}, "With --debug: show the bytes received.");
         // A worker of a gang reports its progress to its parent through this

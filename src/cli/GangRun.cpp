@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/DiagnosticLines.h"
 #include "cli/ExitStatus.h"
 #include "cli/GangDisplay.h"
 #include "cli/GangPorts.h"
@@ -375,6 +376,7 @@ int GangRun::Finish() {
 
 int GangRun::Run() {
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); }, nullptr);
+    const DiagnosticLines diagnostics(options_.debug, [this](const QString& line) { Print(line); });
     RaiseDescriptorLimit();
 
     if (options_.all) {

@@ -12,6 +12,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/NativeName.h"
 #include "cli/SignalWatch.h"
+#include "core/Diagnostics.h"
 #include "core/PrintableText.h"
 #include "update/UpdateRun.h"
 
@@ -123,6 +124,8 @@ void GangWorker::Start(const QString& program, const QStringList& arguments,
     ::close(writeFd);
 
     if (state_ == State::Running) {
+        qCDebug(lcCli).noquote() << port_.entry.label() << "worker" << process_->processId()
+                                 << "started";
         progressNotifier_ = std::make_unique<QSocketNotifier>(progressFd_, QSocketNotifier::Read);
         connect(progressNotifier_.get(), &QSocketNotifier::activated, this,
                 &GangWorker::OnProgressReadable);
@@ -169,6 +172,10 @@ void GangWorker::ReadProgress() {
             }
             const auto record =
                 progressLineTooLong_ ? std::nullopt : ProgressRecord::Parse(progressLine_);
+            if (!record) {
+                qCDebug(lcCli).noquote() << port_.entry.label() << "progress line refused:"
+                                         << PrintableText(QString::fromLatin1(progressLine_));
+            }
             progressLine_.clear();
             progressLineTooLong_ = false;
             if (!record) continue;
@@ -250,6 +257,9 @@ QString GangWorker::AdviceAfter() const {
 
 void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     if (state_ == State::Finished) return;
+    qCDebug(lcCli).noquote() << port_.entry.label() << "worker ended"
+                             << (exitStatus == QProcess::CrashExit ? "by signal" : "with status")
+                             << exitCode << "at stage" << KeyOf(stage_);
     ReadProgress();
     OnStdout();
     OnStderr();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/DiagnosticLines.h"
 #include "cli/ExitStatus.h"
 #include "cli/LogFile.h"
 #include "cli/NativeName.h"
@@ -102,6 +103,7 @@ class HeadlessRun {
     Phase phase_ = Phase::Preparing;
     bool interrupted_ = false;
 
+    std::unique_ptr<DiagnosticLines> diagnostics_;
     // A worker of a gang: where its parent reads the progress.
     std::unique_ptr<WorkerProgress> worker_;
     std::unique_ptr<TerminalMemo> memo_;
@@ -405,7 +407,11 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     report_.needsRewrite = NeedsRewrite(stage);
     QString what = QStringLiteral("the update failed at %1").arg(run.currentStep());
     if (stage != RunStage::None) what += QStringLiteral(" (stage %1)").arg(KeyOf(stage));
-    if (!run.lineError().isEmpty()) what += QStringLiteral(": the line failed: ") + run.lineError();
+    if (!run.lineError().isEmpty()) {
+        what += QStringLiteral(": the line failed: ") + run.lineError();
+    } else if (run.failReason().failed()) {
+        what += QStringLiteral(": ") + run.failReason().WithCommand();
+    }
     QString advice;
     if (report_.needsRewrite) {
         advice = QStringLiteral(
@@ -485,6 +491,8 @@ int HeadlessRun::Run() {
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); },
                             kSecondSignalText);
     if (!OpenOutputs()) return kExitUsage;
+    diagnostics_ = std::make_unique<DiagnosticLines>(options_.debug,
+                                                     [this](const QString& line) { Print(line); });
 
     AccessCodes codes;
     try {

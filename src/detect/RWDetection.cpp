@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "controller/TFlashWrRXCont.h"
+#include "core/Diagnostics.h"
 #include "serial/PortNames.h"
 #include "serial/TEnumCom.h"
 
@@ -112,7 +113,10 @@ int RWDetection::Attempt(const ComMapEntry& port, int32_t rate, const QString& l
     cont_.Option.BaudRate = rate;
     view_.SetWaitingMessage(label);
     if (!cont_.OpenLine(port, rate)) return 0;
-    return cont_.rw.ProbeRomVersion();
+    const int answered = cont_.rw.ProbeRomVersion();
+    qCDebug(lcDetect).noquote() << port.label() << rate
+                                << "bit/s:" << (answered ? "the R/W answered" : "no answer");
+    return answered;
 }
 
 int RWDetection::ScanPortsForRW(const QStringList& ports) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "controller/TFlashWrRXCont.h"
+#include "core/Diagnostics.h"
 #include "core/PrintableText.h"
 #include "rwproto/RwMaintenance.h"
 #include "update/FlashPasses.h"
@@ -68,6 +69,7 @@ bool UpdateRun::RunUpdate() {
     programModeRefused_ = false;
     lineError_.clear();
     idCheckFailure_ = BootIdCheck::Failure::None;
+    failReason_ = BootReason{};
     verified_ = false;
     if (cont_.image.RomDataReady == 0) {
         log_.AddLog(kNoImage, 1);
@@ -201,6 +203,7 @@ bool UpdateRun::Connect() {
     cont_.link.ClearRxBuffer();
     const bool ok = cont_.boot.connection.ConnectBootMode() != 0;
     log_.AddLog(ok ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"), 1);
+    if (!ok) KeepFailReason(cont_.boot.exchange.lastReason());
     // The R/W's firmware said no to the access code and no boot program
     // answered: the R/W never left its firmware.
     programModeRefused_ = !ok && cont_.rw.progModeAnswer() == RwCommands::ProgModeAnswer::Refused;
@@ -209,7 +212,14 @@ bool UpdateRun::Connect() {
 
 void UpdateRun::EnterStage(RunStage stage) {
     stage_ = stage;
+    qCDebug(lcUpdate).noquote() << "stage" << KeyOf(stage);
     view_.SetStage(stage);
+}
+
+void UpdateRun::KeepFailReason(const BootReason& reason) {
+    failReason_ = reason;
+    if (reason.failed())
+        qCDebug(lcUpdate).noquote() << currentStep() << "failed:" << reason.WithCommand();
 }
 
 bool UpdateRun::FlashStep(RunStage stage, const QString& progress, int (UpdateRun::*operation)(),
@@ -219,10 +229,14 @@ bool UpdateRun::FlashStep(RunStage stage, const QString& progress, int (UpdateRu
     view_.SetTitle(StepName(stage));
     view_.SetAddress(QString());
     view_.ProcessEvents();
+    failReason_ = BootReason{};
     if ((this->*operation)()) {
         log_.AddLog(okLine, 1);
         return true;
     }
+    // The erase pass keeps its own: it sends its closing erasure after the
+    // command that failed.
+    KeepFailReason(failReason_.failed() ? failReason_ : cont_.boot.exchange.lastReason());
     FailStage = stage;
     if (!ngLine.isEmpty()) log_.AddLog(ngLine, 1);
     return false;
@@ -232,7 +246,9 @@ int UpdateRun::IdCheckOperation() { return cont_.boot.idCheck.RunIdCheck(); }
 
 int UpdateRun::EraseOperation() {
     FlashPasses passes(cont_, [this](int percent) { view_.SetGauge(percent); });
-    return passes.EraseUserArea();
+    const int ok = passes.EraseUserArea();
+    failReason_ = passes.failure();
+    return ok;
 }
 
 int UpdateRun::WriteOperation() {

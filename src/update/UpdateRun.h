@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bootproto/BootIdCheck.h"
+#include "bootproto/BootReason.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
 #include "core/RunStage.h"
@@ -65,6 +66,11 @@ class UpdateRun {
     const QString& lineError() const { return lineError_; }
     // - at the ID check, what the boot program did (BootIdCheck::Failure).
     BootIdCheck::Failure idCheckFailure() const { return idCheckFailure_; }
+    // - why the last exchange of the step that failed (the connection or a
+    //   flash step) did not end as awaited: no answer in its time-out, the
+    //   boot program's error answer, a wrong SUM, ...; None when the run did
+    //   not fail at an exchange with the boot program.
+    const BootReason& failReason() const { return failReason_; }
     // The boot program confirmed the image's CRC: the flash holds the image,
     // whatever happens after.
     bool verified() const { return verified_; }
@@ -92,6 +98,8 @@ class UpdateRun {
 
     // The run enters a stage: the views learn it.
     void EnterStage(RunStage stage);
+    // Why the step under way failed (a diagnostic, and failReason()).
+    void KeepFailReason(const BootReason& reason);
     // ResWaitTime in ms; a negative setting waits nothing.
     uint32_t ResetWaitMs() const;
 
@@ -106,5 +114,6 @@ class UpdateRun {
     bool programModeRefused_ = false;
     QString lineError_;
     BootIdCheck::Failure idCheckFailure_ = BootIdCheck::Failure::None;
+    BootReason failReason_;
     bool verified_ = false;
 };

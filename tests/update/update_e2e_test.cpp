@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -338,6 +339,15 @@ TEST_P(UpdateRunRx231Test, FailurePaths) {
         {"factory_init", "rw:N71:error", RunStage::None, "FLASH DATA : NG", &kCheckConnectionAdvice,
          false, true},
     };
+    // Why the failed step's last exchange failed, where it was one with the
+    // boot program (the start of the text: CRCs differ from image to image).
+    const std::map<std::string, QString> reasons = {
+        {"program_mode_ignored", "command 00: no answer in 1500 ms"},
+        {"id_check", "command 40: a wrong answer (got C0, want 06)"},
+        {"erase", "command 48: the error answer C8 54 (want 06)"},
+        {"write", "command 50: the error answer D0 53 (want 06)"},
+        {"verify", "command 9F: the boot program's CRC "},
+    };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.name);
         memo.clear();
@@ -357,6 +367,14 @@ TEST_P(UpdateRunRx231Test, FailurePaths) {
         EXPECT_FALSE(view.verdictOk);
         EXPECT_EQ(run->FailStage, row.stage);
         EXPECT_EQ(NeedsRewrite(run->FailStage), row.advice == &kRewriteAdvice);
+        const auto reason = reasons.find(row.name);
+        if (reason != reasons.end()) {
+            EXPECT_TRUE(run->failReason().WithCommand().startsWith(reason->second))
+                << run->failReason().WithCommand().toStdString();
+        } else if (!row.writeError) {
+            EXPECT_FALSE(run->failReason().failed())
+                << run->failReason().WithCommand().toStdString();
+        }
         if (*row.ngLine != '\0') {
             EXPECT_TRUE(lines.contains(row.ngLine));
         }
