@@ -2,9 +2,13 @@
 
 namespace {
 
-QString Hex2(uint32_t value) { return QString::number(value, 16).toUpper().rightJustified(2, u'0'); }
+QString Hex2(uint32_t value) {
+    return QString::number(value, 16).toUpper().rightJustified(2, u'0');
+}
 
-QString Hex4(uint32_t value) { return QString::number(value, 16).toUpper().rightJustified(4, u'0'); }
+QString Hex4(uint32_t value) {
+    return QString::number(value, 16).toUpper().rightJustified(4, u'0');
+}
 
 }  // namespace
 
@@ -22,8 +26,9 @@ QString BootReason::Text() const {
         case Kind::ErrorAnswer:
             return hasErrorCode ? QStringLiteral("the error answer %1 %2 (want %3)")
                                       .arg(Hex2(got), Hex2(errorCode), Hex2(want))
-                                : QStringLiteral("the answer %1 (want %2), and no error code "
-                                                 "after it in %3 ms")
+                                : QStringLiteral(
+                                      "the answer %1 (want %2), and no error code "
+                                      "after it in %3 ms")
                                       .arg(Hex2(got), Hex2(want))
                                       .arg(timeoutMs);
         case Kind::OtherAnswer:

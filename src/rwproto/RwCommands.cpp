@@ -126,11 +126,11 @@ int RwCommands::GetModelName(bool logResult) {
 
 int RwCommands::SetProgMode() {
     const RwCommandRow& command = RwCommand(RwCommandId::ProgMode);
-    // The boot program listens at 19,200 bit/s whatever happens here, also
-    // when the port refuses the write.
+    // The boot program listens at its matching rate whatever happens here,
+    // also when the port refuses the write.
     struct BootRateOnExit {
         SerialLink& link;
-        ~BootRateOnExit() { link.SetBitRate(kProgModeBitRate); }
+        ~BootRateOnExit() { link.SetBitRate(kMatchingBitRate); }
     } bootRate{link_};
 
     progModeAnswer_ = ProgModeAnswer::None;

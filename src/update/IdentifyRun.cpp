@@ -6,7 +6,6 @@
 #include "controller/TFlashWrRXCont.h"
 #include "core/PrintableText.h"
 #include "update/StepName.h"
-#include "update/UpdateRun.h"
 
 IdentifyRun::IdentifyRun(TFlashWrRXCont& cont, Log& log, const OPTION_DATA& option,
                          const MainSettings& settings)
@@ -18,18 +17,23 @@ uint32_t IdentifyRun::ResetWaitMs() const {
     return settings_.ResWaitTime > 0 ? static_cast<uint32_t>(settings_.ResWaitTime) : 0u;
 }
 
+bool IdentifyRun::programModeSent() const { return session_ && session_->programModeSent(); }
+
+bool IdentifyRun::programModeRefused() const { return session_ && session_->programModeRefused(); }
+
 bool IdentifyRun::Run() {
-    interrupted_ = programModeSent_ = programModeRefused_ = connected_ = idChecked_ =
-        firmwareAnswered_ = false;
+    interrupted_ = connected_ = idChecked_ = firmwareAnswered_ = false;
     lineError_.clear();
     stage_ = RunStage::None;
     asked_ = answered_ = 0;
+    session_.emplace(cont_, cont_.PortEntry(option_.Port), option_.BaudRate, ResetWaitMs(),
+                     [this](RunStage stage) { stage_ = stage; });
     bool ok = false;
     try {
         ok = Steps();
     } catch (const LineStopped&) {
         interrupted_ = true;
-        log_.AddLog(programModeSent_
+        log_.AddLog(programModeSent()
                         ? QStringLiteral("Interrupted during %1: the exchange under way was "
                                          "finished, nothing more was sent to the R/W")
                               .arg(currentStep())
@@ -46,50 +50,32 @@ bool IdentifyRun::Run() {
 }
 
 bool IdentifyRun::Steps() {
-    stage_ = RunStage::PortOpen;
     if (cont_.link.StopRequested()) throw LineStopped();
-    if (!cont_.OpenLine(option_.Port, option_.BaudRate)) {
+    if (!session_->OpenAtRwRate()) {
         log_.AddLog(QStringLiteral("NG: Port Open"), 1);
         return false;
     }
-    if (!Connect()) return false;
+    session_->SendProgramMode();
+    connected_ = session_->Connect();
+    log_.AddLog(connected_ ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"),
+                1);
+    if (!connected_) return false;
     Inquire();
     // The boot program takes its exit command in the programming/erasure
     // state only, which the ID check enters.
-    stage_ = RunStage::IdCheck;
-    idChecked_ = cont_.boot.idCheck.RunIdCheck() != 0;
+    idChecked_ = session_->EnterProgrammingState();
     log_.AddLog(idChecked_ ? QStringLiteral("ID照合     : OK") : QStringLiteral("ID照合     : NG"),
                 1);
     if (!idChecked_) return false;
-    return Exit() && answered_ == asked_;
-}
-
-bool IdentifyRun::Connect() {
-    stage_ = RunStage::ProgramMode;
-    // Nothing runs the event loop between the test and the frame.
-    if (cont_.link.StopRequested()) throw LineStopped();
-    programModeSent_ = true;
-    cont_.rw.SetProgMode();
-    cont_.link.Sleep(ResetWaitMs());
-    cont_.link.ClearRxBuffer();
-
-    stage_ = RunStage::Connect;
-    cont_.OpenLine(option_.Port, UpdateRun::kMatchingBitRate);
-    cont_.link.Sleep(UpdateRun::kReopenSettleMs);
-    cont_.link.ClearRxBuffer();
-    connected_ = cont_.boot.connection.ConnectBootMode() != 0;
-    log_.AddLog(connected_ ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"),
-                1);
-    programModeRefused_ =
-        !connected_ && cont_.rw.progModeAnswer() == RwCommands::ProgModeAnswer::Refused;
-    return connected_;
+    firmwareAnswered_ = session_->Exit(true);
+    if (!firmwareAnswered_) log_.AddLog(QStringLiteral("NG : Get ROM Version"), 1);
+    return session_->exited() && firmwareAnswered_ && answered_ == asked_;
 }
 
 void IdentifyRun::Inquire() {
     stage_ = RunStage::Identify;
-    BootCommandMenu menu(
-        cont_.boot, log_, cont_.Option, cont_.codes,
-        [this](int32_t portNo, int32_t bitRate) { return cont_.OpenLine(portNo, bitRate); });
+    BootCommandMenu menu(cont_.boot, log_, cont_.Option, cont_.codes,
+                         [this] { return session_->OpenForMatching(); });
     for (const BootInquiryItem item : kBootInquiryItems) {
         const BootLogLines lines = menu.Inquire(item);
         ++asked_;
@@ -98,15 +84,4 @@ void IdentifyRun::Inquire() {
         // The answers carry the boot program's own texts (device names).
         for (const BootLogLine& line : lines) log_.AddLog(PrintableText(line.text), 1);
     }
-}
-
-bool IdentifyRun::Exit() {
-    stage_ = RunStage::BootExit;
-    const bool exited = cont_.boot.finish.SendBootExit() != 0;
-    cont_.link.Sleep(ResetWaitMs());
-    cont_.OpenLine(option_.Port, option_.BaudRate);
-    stage_ = RunStage::RomVersion;
-    firmwareAnswered_ = cont_.rw.GetRomVersion(true) != 0;
-    if (!firmwareAnswered_) log_.AddLog(QStringLiteral("NG : Get ROM Version"), 1);
-    return exited && firmwareAnswered_;
 }

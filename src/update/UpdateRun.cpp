@@ -65,8 +65,7 @@ bool UpdateRun::RunUpdate() {
     FailStage = RunStage::None;
     stage_ = RunStage::None;
     interrupted_ = false;
-    programModeSent_ = false;
-    programModeRefused_ = false;
+    session_.reset();
     lineError_.clear();
     idCheckFailure_ = BootIdCheck::Failure::None;
     failReason_ = BootReason{};
@@ -115,7 +114,7 @@ bool UpdateRun::RunUpdate() {
 
     // Interrupted before the program-mode command, the R/W is as it was: no
     // verdict and no advice.
-    if (!(interrupted_ && !programModeSent_)) ShowResult(ok);
+    if (!(interrupted_ && !programModeSent())) ShowResult(ok);
     view_.FinishResultDialog();
     view_.SetTitle(QString());
     view_.SetGauge(0);
@@ -132,7 +131,7 @@ void UpdateRun::StopIfRequested() const {
 }
 
 void UpdateRun::ReportInterruption() {
-    log_.AddLog(programModeSent_
+    log_.AddLog(programModeSent()
                     ? QStringLiteral("Interrupted during %1: the exchange under way was finished, "
                                      "nothing more was sent to the R/W")
                           .arg(currentStep())
@@ -141,8 +140,17 @@ void UpdateRun::ReportInterruption() {
                 1);
 }
 
+bool UpdateRun::programModeSent() const { return session_ && session_->programModeSent(); }
+
+bool UpdateRun::programModeRefused() const { return session_ && session_->programModeRefused(); }
+
 bool UpdateRun::RunSteps() {
     StopIfRequested();
+    view_.SetTitle(QString());
+    // The port and bit rate the detection found.
+    option_ = cont_.Option;
+    session_.emplace(cont_, cont_.PortEntry(option_.Port), option_.BaudRate, ResetWaitMs(),
+                     [this](RunStage stage) { EnterStage(stage); });
     bool ok = Prepare();
     if (ok) ok = EnterProgramMode();
     if (ok) ok = Connect();
@@ -168,49 +176,30 @@ bool UpdateRun::RunSteps() {
 }
 
 bool UpdateRun::Prepare() {
-    view_.SetTitle(QString());
-    // The port and bit rate the detection found.
-    option_ = cont_.Option;
-    const int ok = cont_.OpenLine(option_.Port, option_.BaudRate);
+    const bool ok = session_->OpenAtRwRate();
     if (!ok) log_.AddLog(QStringLiteral("NG: Port Open"), 1);
-    return ok != 0;
+    return ok;
 }
 
 bool UpdateRun::EnterProgramMode() {
-    EnterStage(RunStage::ProgramMode);
     view_.SetTitle(QString());
-    // Nothing runs the event loop between this test and the frame, so a stop
-    // requested before it keeps the R/W untouched, and one requested after it
-    // lets the frame's answer arrive.
-    StopIfRequested();
-    programModeSent_ = true;
-    // Reports success whether or not the R/W answered: in re-write mode the
-    // R/W already sits in its boot program and the run goes on.
-    cont_.rw.SetProgMode();
-    cont_.link.Sleep(ResetWaitMs());
-    cont_.link.ClearRxBuffer();
+    session_->SendProgramMode();
     return true;
 }
 
 bool UpdateRun::Connect() {
-    EnterStage(RunStage::Connect);
-    cont_.OpenLine(option_.Port, kMatchingBitRate);
-    cont_.link.Sleep(kReopenSettleMs);
     view_.SetResultStep(RunStage::Connect, QStringLiteral("書込設定中..."));
     view_.SetTitle(QString());
     view_.SetAddress(QString());
     view_.ProcessEvents();
-    cont_.link.ClearRxBuffer();
-    const bool ok = cont_.boot.connection.ConnectBootMode() != 0;
+    const bool ok = session_->Connect();
     log_.AddLog(ok ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"), 1);
-    if (!ok) KeepFailReason(cont_.boot.exchange.lastReason());
-    // The R/W's firmware said no to the access code and no boot program
-    // answered: the R/W never left its firmware.
-    programModeRefused_ = !ok && cont_.rw.progModeAnswer() == RwCommands::ProgModeAnswer::Refused;
+    if (!ok) KeepFailReason(session_->failReason());
     return ok;
 }
 
 void UpdateRun::EnterStage(RunStage stage) {
+    if (stage == stage_) return;
     stage_ = stage;
     qCDebug(lcUpdate).noquote() << "stage" << KeyOf(stage);
     view_.SetStage(stage);
@@ -242,7 +231,7 @@ bool UpdateRun::FlashStep(RunStage stage, const QString& progress, int (UpdateRu
     return false;
 }
 
-int UpdateRun::IdCheckOperation() { return cont_.boot.idCheck.RunIdCheck(); }
+int UpdateRun::IdCheckOperation() { return session_->EnterProgrammingState() ? 1 : 0; }
 
 int UpdateRun::EraseOperation() {
     FlashPasses passes(cont_, [this](int percent) { view_.SetGauge(percent); });
@@ -263,15 +252,10 @@ int UpdateRun::VerifyOperation() {
 
 bool UpdateRun::Close() {
     // The flash holds the image and its CRC was confirmed: whatever happens
-    // from here, no re-write is needed (the boot exit is no flash step).
-    EnterStage(RunStage::BootExit);
-    cont_.boot.finish.SendBootExit();
-    cont_.link.Sleep(ResetWaitMs());
-    cont_.OpenLine(option_.Port, option_.BaudRate);
-
+    // from here, no re-write is needed (the boot exit is no flash step). The
+    // exit's own answer is not looked at: the firmware's answer tells.
     bool ok = false;
-    EnterStage(RunStage::RomVersion);
-    if (cont_.rw.GetRomVersion(false)) {
+    if (session_->Exit(false)) {
         ok = true;
         if (settings_.fInit) {
             RwMaintenance maintenance(cont_.rw, log_);

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 #include "bootproto/BootIdCheck.h"
 #include "bootproto/BootReason.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
 #include "core/RunStage.h"
+#include "update/BootSession.h"
 #include "update/UpdateView.h"
 
 class TFlashWrRXCont;
@@ -19,11 +21,6 @@ class TFlashWrRXCont;
 // the same code through their own UpdateView.
 class UpdateRun {
   public:
-    // The bit rate of the boot program's bit-rate matching.
-    static constexpr int kMatchingBitRate = 19200;
-    // Settling time after the port was reopened for the matching.
-    static constexpr uint32_t kReopenSettleMs = 200;
-
     // log is the main window's log (lines with force 1 unless noted);
     // option is the window's copy of OPTION_DATA, refreshed from the
     // controller when a run starts.
@@ -50,7 +47,7 @@ class UpdateRun {
     bool interrupted() const { return interrupted_; }
     // The program-mode command went out: from here on the R/W may have left
     // its firmware. Before it, the R/W was not changed.
-    bool programModeSent() const { return programModeSent_; }
+    bool programModeSent() const;
     // The stage under way when the run ended.
     RunStage stage() const { return stage_; }
     // The same as the log names it ("ライト", "書込設定", "SetProgMode", ...).
@@ -60,7 +57,7 @@ class UpdateRun {
     // - the R/W answered the program-mode command with its error (a wrong
     //   access code) and the boot program then did not answer: the R/W
     //   stayed in its firmware and was not changed;
-    bool programModeRefused() const { return programModeRefused_; }
+    bool programModeRefused() const;
     // - an error of the line (hung up, unplugged, a write that failed), with
     //   its text; empty when the run did not end on one;
     const QString& lineError() const { return lineError_; }
@@ -110,8 +107,8 @@ class UpdateRun {
     UpdateView& view_;
     RunStage stage_ = RunStage::None;
     bool interrupted_ = false;
-    bool programModeSent_ = false;
-    bool programModeRefused_ = false;
+    // Entering and leaving the boot program, for the run under way.
+    std::optional<BootSession> session_;
     QString lineError_;
     BootIdCheck::Failure idCheckFailure_ = BootIdCheck::Failure::None;
     BootReason failReason_;
