@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "serial/ComErrors.h"
 #include "serial/LineSettings.h"
@@ -15,10 +16,10 @@ class LineReceiver {
     virtual void CommX1Error(ComErrors errors) = 0;
 };
 
-// The operations the link needs of a serial line. The port component
-// TComPort is the one for real adapters and pseudo-terminals; a fuzzer or a
-// benchmark passes its own to SerialLink. Everything runs on the thread that
-// owns the link.
+// The operations the link needs of a serial line. The port component of the
+// platform (NewPortComponent) is the one for real adapters and
+// pseudo-terminals; a fuzzer or a benchmark passes its own to SerialLink.
+// Everything runs on the thread that owns the link.
 class LineBackend {
   public:
     virtual ~LineBackend() = default;
@@ -50,3 +51,7 @@ class LineBackend {
     // A prescribed sleep: the whole time passes.
     virtual void Sleep(uint32_t ms) = 0;
 };
+
+// The port component of the platform the program was built for: TComPort
+// over Qt SerialPort on Linux, the Win32 communications API on Windows.
+std::unique_ptr<LineBackend> NewPortComponent();

@@ -7,7 +7,7 @@
 #include "serial/CheckTimeOut.h"
 
 SerialLink::SerialLink(Log& log, QObject* parent)
-    : QObject(parent), log_(log), CommX1(std::make_unique<TComPort>()), line_(*CommX1) {
+    : QObject(parent), log_(log), CommX1(NewPortComponent()), line_(*CommX1) {
     line_.SetReceiver(this);
     settings_.port.number = 1;
 }

@@ -4,17 +4,10 @@
 #include <QSerialPort>
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 
 #include "serial/ComErrors.h"
 #include "serial/LineBackend.h"
-
-// The port reported an error while the bytes were written (unplugged
-// adapter, hung-up line, a write that does not complete).
-class PortWriteError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+#include "serial/PortWriteError.h"
 
 // The serial port component: port, standard and custom bit rate, parity,
 // flow control, open/close, RTS/DTR, write, receive and error events. Built
@@ -27,11 +20,6 @@ class TComPort : public QObject, public LineBackend {
     // 8 data bits, 1 stop bit, no parity, no flow control, port "COM1".
     explicit TComPort(QObject* parent = nullptr);
     ~TComPort() override;
-
-    // Standard rates, selected by their decimal text; a text that matches
-    // none of them selects 9600.
-    static const int kStandardRates[15];
-    static int32_t StandardRateOf(int32_t bps);
 
     // LineBackend
     void SetReceiver(LineReceiver* receiver) override { receiver_ = receiver; }
