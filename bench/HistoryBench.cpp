@@ -45,12 +45,13 @@ class SilentView : public UpdateView {
     void SetGauge(int) override {}
     void SetAddress(const QString&) override {}
     void OpenResultDialog() override {}
-    void SetResultStep(const QString&) override {}
+    void SetResultStep(RunStage, const QString&) override {}
     void SetResultNote(const QString&) override {}
     void ShowVerdict(const QString&, bool ok) override { this->ok = ok; }
     void FinishResultDialog() override {}
     void ShowWriteError(const QString&, const QString&) override {}
     void PlaySound(Sound) override {}
+    void SetStage(RunStage) override {}
     void ProcessEvents() override {}
     void ShowRWError(const QString&) override {}
     bool ok = false;

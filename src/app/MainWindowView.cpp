@@ -21,6 +21,7 @@
 #include "dialogs/TConfirm1Dlg.h"
 #include "dialogs/TGuage1Dlg.h"
 #include "dialogs/TOpenCom1Dlg.h"
+#include "serial/PortNames.h"
 #include "update/UpdateRun.h"
 
 namespace {
@@ -32,15 +33,15 @@ constexpr int kResultDialogGap = 8;
 
 // Under the verdict: the flash step that failed (the verify writes no NG
 // line of its own into the log).
-QString FailedStepText(int32_t stage) {
-    switch (stage) {
-        case UpdateRun::kStageIdCheck:
+QString FailedStepText(RunStage failStage) {
+    switch (failStage) {
+        case RunStage::IdCheck:
             return QStringLiteral("ID照合で失敗しました");
-        case UpdateRun::kStageErase:
+        case RunStage::Erase:
             return QStringLiteral("イレースで失敗しました");
-        case UpdateRun::kStageWrite:
+        case RunStage::Write:
             return QStringLiteral("ライトで失敗しました");
-        case UpdateRun::kStageVerify:
+        case RunStage::Verify:
             return QStringLiteral("ベリファイで失敗しました");
         default:
             return QString();
@@ -96,17 +97,26 @@ PortDialogChoice MainWindowView::RunPortDialog(const PortDialogSetup& setup) {
     dialog.CB_WrSpeed->addItems(setup.writeSpeeds);
     dialog.CB_WrSpeed->setCurrentIndex(setup.writeSpeedIndex);
     dialog.LBComPort->clear();
-    dialog.LBComPort->addItems(setup.ports);
-    if (setup.selectedPort >= 0) {
+    for (const ComMapEntry& port : setup.ports) dialog.LBComPort->addItem(port.name());
+    if (setup.selectedPort >= 0 && setup.selectedPort < setup.ports.size()) {
         dialog.LBComPort->setCurrentRow(setup.selectedPort);
-        dialog.STComPort->setText(setup.ports.value(setup.selectedPort));
+        dialog.STComPort->setText(setup.ports[setup.selectedPort].name());
     }
     dialog.RGComSpeed->SetItemIndex(setup.portSpeedIndex);
 
     choice.opened = dialog.exec() == QDialog::Accepted;
-    for (int i = 0; i < dialog.LBComPort->count(); ++i)
-        choice.ports << dialog.LBComPort->item(i)->text();
-    choice.selectedPort = dialog.LBComPort->currentRow();
+    // The list's names resolved once into their ports; the search opens
+    // these. A name without a port number is left out.
+    const ComMap map = ComMap::FromSystem();
+    const int currentRow = dialog.LBComPort->currentRow();
+    for (int i = 0; i < dialog.LBComPort->count(); ++i) {
+        const QString name = dialog.LBComPort->item(i)->text();
+        // An entry that reads exactly "0" stands for COM1.
+        const auto port = PortEntryOf(name == QLatin1String("0") ? ComPortName(1) : name, map);
+        if (!port) continue;
+        if (i == currentRow) choice.selectedPort = static_cast<int>(choice.ports.size());
+        choice.ports << *port;
+    }
     choice.autoCheck = dialog.CBAutoCheck->isChecked();
     choice.portSpeedIndex = dialog.RGComSpeed->ItemIndex();
     return choice;
@@ -193,7 +203,7 @@ void MainWindowView::OpenResultDialog() {
     form_.setTopDialog(confirm_.get());
 }
 
-void MainWindowView::SetResultStep(const QString& label1) {
+void MainWindowView::SetResultStep(RunStage, const QString& label1) {
     if (confirm_) confirm_->Label1->setText(label1);
 }
 

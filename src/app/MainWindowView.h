@@ -39,12 +39,14 @@ class MainWindowView : public UpdateView, public DetectionView {
     void SetGauge(int percent) override;
     void SetAddress(const QString& text) override;
     void OpenResultDialog() override;
-    void SetResultStep(const QString& label1) override;
+    void SetResultStep(RunStage stage, const QString& label1) override;
     void SetResultNote(const QString& label2) override;
     void ShowVerdict(const QString& label1, bool ok) override;
     void FinishResultDialog() override;
     void ShowWriteError(const QString& text, const QString& caption) override;
     void PlaySound(Sound sound) override;
+    // The window shows the stages through its texts alone.
+    void SetStage(RunStage) override {}
 
     // The result dialog while a run shows it (tests confirm it).
     TConfirm1Dlg* ResultDialog() const { return confirm_.get(); }

@@ -25,6 +25,7 @@
 #include "app/TCGauge.h"
 #include "app/UpdateSounds.h"
 #include "bootproto/BootCommandMenu.h"
+#include "core/MatchingBitRate.h"
 #include "dialogs/ConfigSetting.h"
 #include "dialogs/FormLook.h"
 #include "dialogs/PortSetting.h"
@@ -35,6 +36,7 @@
 #include "resources/Resources.h"
 #include "rwproto/RwMaintenance.h"
 #include "rwproto/RwMaintenanceMenu.h"
+#include "update/BootSession.h"
 
 namespace {
 
@@ -46,8 +48,6 @@ constexpr int kTitlePoints = 24;
 constexpr int kMemoPixels = 13;
 constexpr int kGaugeWidth = 160;
 constexpr int kGaugeMaximum = 100;
-// "Open" of the maintenance menu talks to the boot program's first speed.
-constexpr int kOpenBitRate = 19200;
 
 constexpr const char* kUpdateHint = "ファームアップデート";
 constexpr const char* kErrorCaption = "エラー";
@@ -349,7 +349,8 @@ void TRXProgAppForm::FileExit1Execute() { close(); }
 
 void TRXProgAppForm::Open1Click() {
     RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
-        const int ok = cont.OpenLine(Option.Port, kOpenBitRate);
+        // "Open" talks to the boot program's first speed.
+        const int ok = cont.OpenLine(cont.port(), kMatchingBitRate);
         AddLog(QStringLiteral("Open ") + cont.link.PortName() +
                    (ok ? QStringLiteral(" : OK") : QStringLiteral(" : NG")),
                1);
@@ -465,10 +466,9 @@ void TRXProgAppForm::MnSetCOMPortClick() {
     RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
         PortSettingHooks hooks;
         hooks.currentPortName = [&cont] { return cont.link.PortName(); };
-        // The port is resolved through the COM map when it is chosen; the
-        // line keeps its rate.
-        hooks.openPort = [&cont](int portNo) {
-            return cont.link.OpenPort(cont.link.settings().WithPort(cont.PortEntry(portNo)));
+        // The port was resolved when it was chosen; the line keeps its rate.
+        hooks.openPort = [&cont](const ComMapEntry& port) {
+            return cont.link.OpenPort(cont.link.settings().WithPort(port));
         };
         hooks.addLog = [this](const QString& text) { AddLog(text, 0); };
         hooks.storePort = [this, &cont](int portNo) {
@@ -492,9 +492,11 @@ void TRXProgAppForm::ShowItemResult(const QString& caption, int result) {
 void TRXProgAppForm::RunBootCommand(CommandMenuItem item, const QString& caption) {
     if (item == nullptr) return;
     RunOnController(TFlashWrRXCont::Work::Command, [this, item, &caption](TFlashWrRXCont& cont) {
-        BootCommandMenu menu(
-            cont.boot, log, Option, cont.codes,
-            [&cont](int32_t portNo, int32_t bitRate) { return cont.OpenLine(portNo, bitRate); });
+        // The menu's matching enters the boot program as every run does.
+        BootSession session(cont, cont.port(), Option.BaudRate,
+                            static_cast<uint32_t>(std::max(Settings.ResWaitTime, 0)));
+        BootCommandMenu menu(cont.boot, log, Option, cont.codes,
+                             [&session] { return session.OpenForMatching(); });
         try {
             // Most results are debug lines: the status bar shows that the
             // item ran and how it ended.

@@ -12,6 +12,7 @@
 #include "controller/TFlashWrRXCont.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
+#include "core/RunStage.h"
 
 class QAction;
 class QLabel;
@@ -111,8 +112,8 @@ class TRXProgAppForm : public QMainWindow {
     bool RunOnController(TFlashWrRXCont::Work work,
                          const std::function<void(TFlashWrRXCont& cont)>& body);
 
-    // The step at which the last update run failed (0: none).
-    int32_t FailStage = 0;
+    // The flash step at which the last update run failed (None: none).
+    RunStage FailStage = RunStage::None;
 
     // Settings: in memory only, the defaults at every start.
     OPTION_DATA Option;

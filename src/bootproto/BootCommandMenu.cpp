@@ -20,12 +20,12 @@ QString NgLine(const char* subject) { return QStringLiteral("NG: ") + QString::f
 }  // namespace
 
 BootCommandMenu::BootCommandMenu(BootProtocol& boot, Log& windowLog, const OPTION_DATA& settings,
-                                 const AccessCodes& codes, ReopenPort reopenPort)
+                                 const AccessCodes& codes, OpenForMatching openForMatching)
     : boot_(boot),
       log_(windowLog),
       settings_(settings),
       codes_(codes),
-      reopenPort_(std::move(reopenPort)) {}
+      openForMatching_(std::move(openForMatching)) {}
 
 void BootCommandMenu::Write(const BootLogLines& lines) {
     for (const BootLogLine& line : lines) log_.AddLog(line.text, line.force);
@@ -59,7 +59,7 @@ int BootCommandMenu::MnBitRateClick() {
     return Report("ビットレート合わせ込み", [this] {
         // A port that does not open has shown its message; the matching
         // then hears nothing and fails.
-        if (reopenPort_) reopenPort_(settings_.Port, kMatchingBitRate);
+        if (openForMatching_) openForMatching_();
         boot_.exchange.link().ClearRxBuffer();
         return boot_.connection.MatchBitRate();
     });

@@ -24,12 +24,10 @@
 // target either.
 class BootCommandMenu {
   public:
-    // Reopens the port portNo at bitRate (closing it first) and returns 1
-    // when it is open; a port that does not open shows its own message.
-    using ReopenPort = std::function<int(int32_t portNo, int32_t bitRate)>;
-
-    // The bit-rate matching runs at this speed.
-    static constexpr int32_t kMatchingBitRate = 19200;
+    // Reopens the port at the matching rate (closing it first) with an
+    // empty ring and returns 1 when it is open; a port that does not open
+    // shows its own message. The boot session's OpenForMatching.
+    using OpenForMatching = std::function<int()>;
     // The fixed arguments of the items, whatever the settings say.
     static constexpr std::array<char, 4> kMenuDeviceCode{'8', 'a', '0', '2'};
     static constexpr uint8_t kMenuClockMode = 0;
@@ -39,14 +37,14 @@ class BootCommandMenu {
     static constexpr uint32_t kMenuLockBitAddress = 0xFFFEFFFFu;
 
     // boot: the controller's protocol parts; windowLog: the main window's
-    // log; settings: the main window's OPTION_DATA (Port, BPSspeed, freq,
-    // teibai1, teibai2 are read when an item runs); codes: IdTestCode.
-    // Every reference must outlive the menu.
+    // log; settings: the main window's OPTION_DATA (BPSspeed, freq, teibai1,
+    // teibai2 are read when an item runs); codes: IdTestCode. Every
+    // reference must outlive the menu.
     BootCommandMenu(BootProtocol& boot, Log& windowLog, const OPTION_DATA& settings,
-                    const AccessCodes& codes, ReopenPort reopenPort);
+                    const AccessCodes& codes, OpenForMatching openForMatching);
 
-    // "ビットレート合わせ込み": the port reopened at 19,200 bit/s on Port, the
-    // ring emptied, then the matching.
+    // "ビットレート合わせ込み": the port reopened at the matching rate, the ring
+    // emptied, then the matching.
     int MnBitRateClick();
 
     // "問い合わせコマンド"
@@ -122,5 +120,5 @@ class BootCommandMenu {
     Log& log_;
     const OPTION_DATA& settings_;
     const AccessCodes& codes_;
-    ReopenPort reopenPort_;
+    OpenForMatching openForMatching_;
 };

@@ -32,10 +32,31 @@ int BootConnection::MatchBitRate() {
         link.PollStep(0);
         if (link.RxCount() >= 1) break;
     }
-    if (link.RxCount() == 0 || link.PeekRxByte(0) != zero.awaited) return 0;
+    if (link.RxCount() == 0 || link.PeekRxByte(0) != zero.awaited) {
+        BootReason reason;
+        reason.command = zero.code;
+        if (link.RxCount() == 0) {
+            reason.kind = BootReason::Kind::NoAnswer;
+            reason.timeoutMs = static_cast<uint32_t>(kMatchAttempts) * ToMs(kMatchSpacing);
+        } else {
+            reason.kind = BootReason::Kind::OtherAnswer;
+            reason.got = link.PeekRxByte(0);
+            reason.want = zero.awaited;
+        }
+        exchange_.Record(reason);
+        return 0;
+    }
     exchange_.SendCommandByte(confirm.code);
     if (!exchange_.WaitRxBytes(confirm.timeout, 1)) return 0;
-    return link.ReadRxByte() == confirm.awaited ? 1 : 0;
+    const uint8_t answer = link.ReadRxByte();
+    if (answer == confirm.awaited) return 1;
+    BootReason reason;
+    reason.kind = BootReason::Kind::OtherAnswer;
+    reason.command = confirm.code;
+    reason.got = answer;
+    reason.want = confirm.awaited;
+    exchange_.Record(reason);
+    return 0;
 }
 
 int BootConnection::SelectDevice(const std::array<char, 4>& deviceCode) {

@@ -8,6 +8,7 @@
 
 #include "bootproto/BootCommandTable.h"
 #include "bootproto/BootFrame.h"
+#include "bootproto/BootReason.h"
 #include "core/Log.h"
 #include "serial/SerialLink.h"
 
@@ -15,7 +16,8 @@
 // receive ring by its expected length. Every wait starts the one time-out
 // clock once; that deadline covers the whole answer, head and body alike.
 // Lengths read from the line are never trusted beyond the buffer the answer
-// lands in. Operations return 1 for success and 0 for failure.
+// lands in. Operations return 1 for success and 0 for failure; why a wait
+// failed is kept as a value (lastReason()) for the step that reports it.
 class BootExchange {
   public:
     // The memory-read answer lands here: 0x52 at 0, SIZE at 1..4, data from
@@ -38,10 +40,14 @@ class BootExchange {
     // logged as "エラーコード: XX" (debug display); 0.
     int WaitBootAck(uint8_t expected, std::chrono::milliseconds timeout);
 
-    // How the last WaitBootAck ended: the byte awaited, another byte (the
-    // boot program answered, with its error answer), or nothing in time.
-    enum class AckOutcome { Accepted, Refused, NoAnswer };
-    AckOutcome lastAck() const { return lastAck_; }
+    // How the last wait ended: None when it got what it awaited, otherwise
+    // why not (no answer, the boot program's error answer, a wrong head or
+    // SUM, ...), with the command it answered.
+    const BootReason& lastReason() const { return lastReason_; }
+    // A routine that judges an answer itself (the matching, the state
+    // transition, the CRC) records why it did not take it; the debug
+    // diagnostics (nvq.bootproto) show every failed wait.
+    void Record(const BootReason& reason);
 
     // A data answer RESP, SIZE, DATA, SUM whose RESP is code: consumed into
     // buffer, its length in outLen; 1 when its SUM is right. An answer that
@@ -76,11 +82,24 @@ class BootExchange {
 
     std::array<uint8_t, kBootRespBufSize> BootRespBuf{};
 
+    // The code of the last frame sent, the command an answer belongs to.
+    uint8_t lastCommand() const { return lastCommand_; }
+
   private:
     // Writes the error code of an error answer to the debug log.
     void LogErrorCode(uint8_t code);
+    // Nothing, or part of an answer of expected bytes, within the time-out.
+    BootReason Missing(std::chrono::milliseconds timeout, size_t expected) const;
+    // An answer whose first byte is not code (it stays in the ring).
+    BootReason WrongHead(uint8_t code) const;
+    // An answer of length bytes for a buffer of room.
+    BootReason TooLong(uint64_t length, size_t room) const;
+    BootReason Reason(BootReason::Kind kind) const;
+    // 1 when the answer's last byte is the SUM of the bytes before it.
+    int CheckSum(std::span<const uint8_t> answer);
 
     SerialLink& link_;
     Log& log_;
-    AckOutcome lastAck_ = AckOutcome::NoAnswer;
+    uint8_t lastCommand_ = 0;
+    BootReason lastReason_;
 };

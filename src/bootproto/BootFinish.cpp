@@ -10,7 +10,16 @@ int BootFinish::CheckRomCrc() {
     SerialLink& link = exchange_.link();
     exchange_.SendCommandByte(command.code);
     if (!exchange_.WaitRxBytes(command.timeout, kCrcAnswerLength)) return 0;
-    if (link.ReadRxByte() != command.awaited) return 0;
+    BootReason reason;
+    reason.command = command.code;
+    if (link.PeekRxByte(0) != command.awaited) {
+        reason.kind = BootReason::Kind::WrongHead;
+        reason.got = link.ReadRxByte();
+        reason.want = command.awaited;
+        exchange_.Record(reason);
+        return 0;
+    }
+    link.ReadRxByte();
     const uint8_t high = link.ReadRxByte();
     const uint8_t low = link.ReadRxByte();
     const uint16_t crc = static_cast<uint16_t>(high << 8 | low);
@@ -21,7 +30,13 @@ int BootFinish::CheckRomCrc() {
                    0);
     }
     if (!imageCrc_) return 0;
-    return crc == imageCrc_() ? 1 : 0;
+    const uint16_t imageCrc = imageCrc_();
+    if (crc == imageCrc) return 1;
+    reason.kind = BootReason::Kind::CrcDiffers;
+    reason.got = crc;
+    reason.want = imageCrc;
+    exchange_.Record(reason);
+    return 0;
 }
 
 int BootFinish::SendBootExit() {

@@ -20,6 +20,12 @@ int BootIdCheck::EnterProgEraseState(uint8_t& state) {
     stateAnswer_ = state;
     if (state == kIdCheckRequested || state == AwaitedAnswer(command, option_.fCPUType)) return 1;
     failure_ = Failure::UnexpectedState;
+    BootReason reason;
+    reason.kind = BootReason::Kind::OtherAnswer;
+    reason.command = command.code;
+    reason.got = state;
+    reason.want = AwaitedAnswer(command, option_.fCPUType);
+    exchange_.Record(reason);
     return 0;
 }
 
@@ -32,7 +38,7 @@ int BootIdCheck::CheckIdCode(const IdCode& code) {
     const int accepted =
         exchange_.WaitBootAck(AwaitedAnswer(command, option_.fCPUType), command.timeout);
     if (!accepted) {
-        failure_ = exchange_.lastAck() == BootExchange::AckOutcome::Refused
+        failure_ = exchange_.lastReason().kind == BootReason::Kind::ErrorAnswer
                        ? Failure::CodeRefused
                        : Failure::CodeNotAnswered;
     }

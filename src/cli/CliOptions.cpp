@@ -86,6 +86,9 @@ const QString kEpilogue = QStringLiteral(
     "  NVQ_ID_CODE1        the first ID code (16 printable ASCII characters)\n"
     "  NVQ_ID_CODE2        the second ID code\n"
     "  NVQ_ID_TEST_CODE    the command menu's test code (two hex digits)\n"
+    "  QT_LOGGING_RULES    selects the program's diagnostics over --debug:\n"
+    "                      \"nvq.bootproto.debug=true\" (nvq.serial, nvq.rwproto,\n"
+    "                      nvq.bootproto, nvq.update, nvq.detect, nvq.cli)\n"
     "  An unset code is the demo code of the simulated R/W; one set but empty or\n"
     "  malformed is a usage error.\n"
     "\n"
@@ -150,7 +153,9 @@ struct Parser {
         }
         add({"init"}, "After a good update, the factory re-initialisation of the R/W's data.");
         add({"init-scan-mode"}, "The scan-mode variant of --init (implies --init).");
-        add({"debug"}, "Show diagnostic log lines (with the effective settings).");
+        add({"debug"},
+            "Show diagnostic log lines (with the effective settings), and the program's own "
+            "diagnostics on stderr (why a wait failed, the stages of the run).");
         add({"tx"}, "With --debug: show the bytes sent.");
         add({"rx"}, "With --debug: show the bytes received.");
         // A worker of a gang reports its progress to its parent through this
@@ -158,6 +163,11 @@ struct Parser {
         QCommandLineOption progressFd(QStringList{"progress-fd"}, QString(), "FD");
         progressFd.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(progressFd);
+        // The port a gang's parent resolved for its worker, "COM<n>=<device>";
+        // not for users.
+        QCommandLineOption portEntry(QStringList{"port-entry"}, QString(), "ENTRY");
+        portEntry.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(portEntry);
     }
 };
 
@@ -170,6 +180,25 @@ std::optional<int32_t> CpuTypeOf(const QString& text) {
 }
 
 }  // namespace
+
+QString WorkerPortEntry::Text(const ComMapEntry& entry) {
+    return entry.name() + QLatin1Char('=') + entry.devicePath;
+}
+
+std::optional<ComMapEntry> WorkerPortEntry::Parse(const QString& text) {
+    static const QRegularExpression kEntry(QStringLiteral("^COM([1-9]\\d{0,2})=(.*)$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = kEntry.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const int number = match.captured(1).toInt();
+    if (number > 255) return std::nullopt;
+    const QString device = match.captured(2);
+    if (device.isEmpty()) return ComMap::Unlisted(number);
+    ComMapEntry entry;
+    entry.number = number;
+    entry.devicePath = device;
+    return entry;
+}
 
 QString CliOptions::VersionText() {
     return QLatin1String(kProgram) + QLatin1Char(' ') + QStringLiteral(NVQ_PRODUCT_VERSION);
@@ -280,6 +309,11 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                                        "worker of several R/Ws to its parent")
                             .arg(options.progressFd));
     }
+    if (set("port-entry")) {
+        options.portEntry = WorkerPortEntry::Parse(value("port-entry"));
+        if (!options.portEntry)
+            return fail(QStringLiteral("--port-entry takes COM<n>=<device>, n from 1 to 255"));
+    }
     for (const char* name : kPerPortFlags)
         if (set(name)) options.perPortArguments << QStringLiteral("--") + QLatin1String(name);
     for (const char* name : kPerPortValues) {
@@ -339,6 +373,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                                "--log-dir DIR for one file per port"));
         if (options.progressFd >= 0)
             return fail(QStringLiteral("--progress-fd is for one port's worker"));
+        if (options.portEntry) return fail(QStringLiteral("--port-entry is for one port's worker"));
         // A worker is started with its arguments as text, which cannot
         // carry bytes that are no UTF-8.
         for (const auto& [name, path] :
@@ -352,6 +387,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             }
         }
     }
+    if (options.portEntry && !options.port)
+        return fail(QStringLiteral("--port-entry goes with the worker's one PORT"));
     if (options.rewrite && options.ports.isEmpty())
         return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));
     if (options.ports.isEmpty() && !options.autoCheck && !options.all)

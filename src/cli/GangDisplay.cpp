@@ -18,9 +18,7 @@ constexpr int kDefaultRows = 24;
 constexpr int kDefaultColumns = 80;
 constexpr int kStageWidth = 12;
 
-bool HasPass(ProgressRecord::Stage stage) {
-    return stage == ProgressRecord::Stage::Erase || stage == ProgressRecord::Stage::Write;
-}
+bool HasPass(RunStage stage) { return stage == RunStage::Erase || stage == RunStage::Write; }
 
 void Write(std::FILE* stream, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -43,7 +41,7 @@ GangDisplay::Style GangDisplay::StyleFor(std::FILE* err) {
 void GangDisplay::SetWorkers(const QList<GangWorker*>& workers) {
     workers_ = workers;
     tenthsPrinted_ = QList<int>(workers.size(), 0);
-    stageShown_ = QList<ProgressRecord::Stage>(workers.size(), ProgressRecord::Stage::Start);
+    stageShown_ = QList<RunStage>(workers.size(), RunStage::None);
     if (style_ == Style::Live) {
         Draw();
         redrawTimer_.start();

@@ -59,7 +59,7 @@ class GangDisplay : public QObject {
     QList<GangWorker*> workers_;
     // Tenths of the current pass printed, per worker (Lines).
     QList<int> tenthsPrinted_;
-    QList<ProgressRecord::Stage> stageShown_;
+    QList<RunStage> stageShown_;
     int drawnLines_ = 0;
     bool closed_ = false;
     QTimer redrawTimer_;

@@ -118,8 +118,7 @@ QString GangReport::NextStep(const Port& port) const {
     if (result == QLatin1String("image-refused")) return QStringLiteral("fix the image");
     if (result == QLatin1String("usage-error")) return QStringLiteral("see the message");
     if (r.value(QStringLiteral("programModeSent")).toBool()) {
-        if (port.reached == ProgressRecord::Stage::RomVersion)
-            return QStringLiteral("power-cycle, check");
+        if (AfterVerify(port.reached)) return QStringLiteral("power-cycle, check");
         return QStringLiteral("power-cycle, update again");
     }
     return QStringLiteral("update again");
@@ -138,7 +137,7 @@ QStringList GangReport::TableLines() const {
         const bool ok = result == kOk;
         // The CRC the boot program confirmed: the image's, once the verify
         // passed.
-        const bool verified = ok || port.reached == ProgressRecord::Stage::RomVersion;
+        const bool verified = ok || AfterVerify(port.reached);
         const QString crc = verified && r.value(QStringLiteral("mode")).toString() != "info"
                                 ? Text(r.value(QStringLiteral("image")).toObject(), "crc")
                                 : kNone;

@@ -22,7 +22,7 @@ class GangReport {
     struct Port {
         QJsonObject report;  // the single-port JSON object
         int exitStatus = 0;
-        ProgressRecord::Stage reached = ProgressRecord::Stage::Start;
+        RunStage reached = RunStage::None;
         QString argument;  // the PORT as the worker was given it
     };
 

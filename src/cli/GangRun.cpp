@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/DiagnosticLines.h"
 #include "cli/ExitStatus.h"
 #include "cli/GangDisplay.h"
 #include "cli/GangPorts.h"
@@ -70,7 +71,6 @@ class GangRun : public QObject {
     bool WriteJson();
     QString WorkerLogPath(const GangPorts::Port& port) const;
     QStringList WorkerArguments(const GangPorts::Port& port) const;
-    QProcessEnvironment WorkerEnvironment() const;
 
     const CliOptions& options_;
     std::FILE* err_;
@@ -217,7 +217,7 @@ int GangRun::FinishEarly(RunReport::Result result, int status, const QString& de
         report.exitStatus = status;
         report.detail = detail;
         report.start = report.end = QDateTime::currentDateTime();
-        report_.Add({report.ToJson(), status, ProgressRecord::Stage::Start, port.argument});
+        report_.Add({report.ToJson(), status, RunStage::None, port.argument});
     }
     Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), detail));
     WriteJson();
@@ -226,22 +226,11 @@ int GangRun::FinishEarly(RunReport::Result result, int status, const QString& de
 
 QStringList GangRun::WorkerArguments(const GangPorts::Port& port) const {
     QStringList arguments = options_.perPortArguments;
+    // The worker opens the port resolved here, with the same COM name, also
+    // for a path that this process added to its COM map.
+    arguments << QStringLiteral("--port-entry") << WorkerPortEntry::Text(port.entry);
     if (!options_.logDir.isEmpty()) arguments << QStringLiteral("--log") << WorkerLogPath(port);
     return arguments;
-}
-
-QProcessEnvironment GangRun::WorkerEnvironment() const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // A path this process added to its COM map keeps its number in the
-    // worker's map too.
-    if (!ports_.registeredEntries().isEmpty()) {
-        QStringList entries;
-        const QString before = environment.value(QStringLiteral("NVQ_PORTS"));
-        if (!before.isEmpty()) entries << before;
-        entries << ports_.registeredEntries();
-        environment.insert(QStringLiteral("NVQ_PORTS"), entries.join(QLatin1Char(';')));
-    }
-    return environment;
 }
 
 void GangRun::StartWorkers() {
@@ -258,7 +247,8 @@ void GangRun::StartWorkers() {
         if (worker->state() != GangWorker::State::Waiting) continue;
         if (WorkerProcess::HasDescriptorsToStart()) {
             ++running_;
-            worker->Start(program, WorkerArguments(worker->port()), WorkerEnvironment());
+            worker->Start(program, WorkerArguments(worker->port()),
+                          QProcessEnvironment::systemEnvironment());
             if (worker->state() == GangWorker::State::Running) display_.Started(worker.get());
             if (worker->state() != GangWorker::State::Waiting) continue;
             --running_;
@@ -360,6 +350,7 @@ int GangRun::Finish() {
 
 int GangRun::Run() {
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); }, nullptr);
+    const DiagnosticLines diagnostics(options_.debug, [this](const QString& line) { Print(line); });
     WorkerProcess::RaiseDescriptorLimit();
 
     if (options_.all) {

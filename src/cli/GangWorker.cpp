@@ -6,6 +6,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/NativeName.h"
 #include "cli/SignalWatch.h"
+#include "core/Diagnostics.h"
 #include "core/PrintableText.h"
 #include "update/UpdateRun.h"
 
@@ -72,6 +73,10 @@ void GangWorker::Start(const QString& program, const QStringList& arguments,
         << plumbing_.ChildProgressArgument() << QStringLiteral("--") << port_.argument;
     state_ = State::Running;
     plumbing_.Start(*process_, program, all);
+    if (state_ == State::Running) {
+        qCDebug(lcCli).noquote() << port_.entry.label() << "worker" << process_->processId()
+                                 << "started";
+    }
 }
 
 void GangWorker::Signal(int signalNumber) {
@@ -109,7 +114,12 @@ void GangWorker::ReadProgress() {
             // Taken apart at once: GCC 12 takes an optional's members kept
             // across the branches for maybe uninitialised.
             const std::optional<ProgressRecord> parsed = ProgressRecord::Parse(line);
-            if (!parsed) continue;
+            if (!parsed) {
+                qCDebug(lcCli).noquote()
+                    << port_.entry.label()
+                    << "progress line refused:" << PrintableText(QString::fromLatin1(line));
+                continue;
+            }
             const ProgressRecord record = *parsed;
             if (record.stage != stage_) {
                 stage_ = record.stage;
@@ -162,19 +172,19 @@ void GangWorker::ClosePipe() { plumbing_.CloseProgressChannel(); }
 QString GangWorker::AdviceAfter() const {
     const QString rewrite =
         QStringLiteral("nvq-hx08-update --rewrite %1").arg(DisplayFileName(port_.argument));
-    if (!ProgressRecord::AfterProgramMode(stage_)) return QStringLiteral("the R/W was not changed");
+    if (!AfterProgramMode(stage_)) return QStringLiteral("the R/W was not changed");
     if (known_.mode == QLatin1String("info")) {
         return QStringLiteral(
             "nothing was erased or written; the R/W may sit in its boot program: switch it off "
             "and on");
     }
-    if (UpdateRun::NeedsRewrite(ProgressRecord::FailStageOf(stage_))) {
+    if (NeedsRewrite(FlashStepOf(stage_))) {
         return QStringLiteral(
                    "the R/W's firmware may be gone: switch the R/W off and on, then update it "
                    "again with --rewrite: %1")
             .arg(rewrite);
     }
-    if (stage_ == ProgressRecord::Stage::RomVersion) {
+    if (AfterVerify(stage_)) {
         return QStringLiteral(
                    "the flash was written and verified: switch the R/W off and on; if it does "
                    "not answer, update it again with --rewrite: %1")
@@ -185,6 +195,9 @@ QString GangWorker::AdviceAfter() const {
 
 void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     if (state_ == State::Finished) return;
+    qCDebug(lcCli).noquote() << port_.entry.label() << "worker ended"
+                             << (exitStatus == QProcess::CrashExit ? "by signal" : "with status")
+                             << exitCode << "at stage" << KeyOf(stage_);
     ReadProgress();
     OnStdout();
     OnStderr();
@@ -205,7 +218,7 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
         }
     }
 
-    const QString when = stage_ == ProgressRecord::Stage::Start
+    const QString when = stage_ == RunStage::None
                              ? QStringLiteral("before its run began")
                              : QStringLiteral("during ") + ProgressRecord::TextOf(stage_);
     const bool crashed = exitStatus == QProcess::CrashExit;
@@ -224,7 +237,7 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     }
     // A worker refuses what it cannot use before it sends anything (its log
     // file, for one) with status 2 and the reason as its last line.
-    if (!crashed && exitCode == kExitUsage && !ProgressRecord::AfterProgramMode(stage_)) {
+    if (!crashed && exitCode == kExitUsage && !AfterProgramMode(stage_)) {
         QString reason = logLines_.isEmpty() ? QString() : logLines_.last().trimmed();
         const QString program = QStringLiteral("nvq-hx08-update: ");
         if (reason.startsWith(program)) reason = reason.mid(program.size());
@@ -239,7 +252,7 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
                             ? QStringLiteral("its worker was ended by %1").arg(SignalText(exitCode))
                             : QStringLiteral("its worker exited with status %1").arg(exitCode);
     Finish(RunReport::Result::WorkerFailed,
-           ProgressRecord::AfterProgramMode(stage_) ? kExitFailed : kExitNotChanged,
+           AfterProgramMode(stage_) ? kExitFailed : kExitNotChanged,
            QStringLiteral("%1 %2 without its report; %3").arg(how, when, AdviceAfter()));
 }
 
@@ -256,10 +269,10 @@ void GangWorker::Finish(RunReport::Result result, int status, const QString& det
     report.result = result;
     report.exitStatus = status;
     report.detail = detail;
-    report.programModeSent = ProgressRecord::AfterProgramMode(stage_);
-    report.failStage = ProgressRecord::FailStageOf(stage_);
+    report.programModeSent = AfterProgramMode(stage_);
+    report.failStage = FlashStepOf(stage_);
     report.needsRewrite = report.programModeSent && report.mode != QLatin1String("info") &&
-                          UpdateRun::NeedsRewrite(report.failStage);
+                          NeedsRewrite(report.failStage);
     report.end = QDateTime::currentDateTime();
     report_ = report.ToJson();
     exitStatus_ = status;

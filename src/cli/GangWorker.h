@@ -60,7 +60,7 @@ class GangWorker : public QObject {
     // Start was called: the worker held one of the --jobs places.
     bool started() const { return started_; }
     const GangPorts::Port& port() const { return port_; }
-    ProgressRecord::Stage stage() const { return stage_; }
+    RunStage stage() const { return stage_; }
     int percent() const { return percent_; }
     qint64 stageElapsedMs() const { return stageClock_.isValid() ? stageClock_.elapsed() : 0; }
     qint64 elapsedMs() const { return runClock_.isValid() ? runClock_.elapsed() : 0; }
@@ -105,7 +105,7 @@ class GangWorker : public QObject {
     qsizetype logBytes_ = 0;
     qsizetype logLinesLeftOut_ = 0;
 
-    ProgressRecord::Stage stage_ = ProgressRecord::Stage::Start;
+    RunStage stage_ = RunStage::None;
     int percent_ = 0;
     QElapsedTimer stageClock_;
     QElapsedTimer runClock_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/DiagnosticLines.h"
 #include "cli/ExitStatus.h"
 #include "cli/LogFile.h"
 #include "cli/NativeName.h"
@@ -28,10 +29,6 @@
 #include "update/UpdateRun.h"
 
 namespace {
-
-// The log line after which the update run leaves the boot program and asks
-// the new firmware for its ROM version.
-const QString kVerifyOkLine = QStringLiteral("ベリファイ : OK");
 
 const char kSecondSignalText[] =
     "nvq-hx08-update: a second signal: stopped at once. If the R/W was being updated, "
@@ -107,6 +104,7 @@ class HeadlessRun {
     Phase phase_ = Phase::Preparing;
     bool interrupted_ = false;
 
+    std::unique_ptr<DiagnosticLines> diagnostics_;
     // A worker of a gang: where its parent reads the progress.
     std::unique_ptr<WorkerProgress> worker_;
     std::unique_ptr<TerminalMemo> memo_;
@@ -279,12 +277,11 @@ int HeadlessRun::FinishInterrupted(Reached reached) {
                           .arg(name, report_.step, RewriteCommand()));
     }
     report_.needsRewrite = true;
-    return Finish(
-        Result::Interrupted, kExitInterrupted,
-        QStringLiteral("interrupted by %1 during %2 (stage %3): the exchange under way "
-                       "was finished and nothing more was sent. The R/W must be "
-                       "switched off and on and updated again with --rewrite: %4")
-            .arg(name, report_.step, RunReport::StageName(report_.failStage), RewriteCommand()));
+    return Finish(Result::Interrupted, kExitInterrupted,
+                  QStringLiteral("interrupted by %1 during %2 (stage %3): the exchange under way "
+                                 "was finished and nothing more was sent. The R/W must be "
+                                 "switched off and on and updated again with --rewrite: %4")
+                      .arg(name, report_.step, KeyOf(report_.failStage), RewriteCommand()));
 }
 
 bool HeadlessRun::LoadImage() {
@@ -325,8 +322,6 @@ bool HeadlessRun::LoadImage() {
 int HeadlessRun::FinishPortNotOpened() {
     // The summary names the port itself.
     QString why = view_->lastOpenFailure();
-    const QString prefix = report_.PortLabel() + QStringLiteral(": ");
-    if (why.startsWith(prefix)) why = why.mid(prefix.size());
     if (why.isEmpty()) why = QStringLiteral("cannot be opened");
     return Finish(Result::PortNotOpened, kExitNotChanged,
                   why + QStringLiteral("; the R/W was not changed"));
@@ -409,27 +404,30 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     if (ok) return Finish(Result::Ok, kExitOk, QString());
     if (!run.programModeSent()) return FinishPortNotOpened();
     if (run.programModeRefused()) return FinishCodeRefused();
-    const int32_t stage = run.FailStage;
-    report_.needsRewrite = UpdateRun::NeedsRewrite(stage);
+    const RunStage stage = run.FailStage;
+    report_.needsRewrite = NeedsRewrite(stage);
     QString what = QStringLiteral("the update failed at %1").arg(run.currentStep());
-    if (stage != UpdateRun::kStageNone)
-        what += QStringLiteral(" (stage %1)").arg(RunReport::StageName(stage));
-    if (!run.lineError().isEmpty()) what += QStringLiteral(": the line failed: ") + run.lineError();
+    if (stage != RunStage::None) what += QStringLiteral(" (stage %1)").arg(KeyOf(stage));
+    if (!run.lineError().isEmpty()) {
+        what += QStringLiteral(": the line failed: ") + run.lineError();
+    } else if (run.failReason().failed()) {
+        what += QStringLiteral(": ") + run.failReason().WithCommand();
+    }
     QString advice;
     if (report_.needsRewrite) {
         advice = QStringLiteral(
                      "the R/W's firmware may be gone: switch the R/W off and on, then "
                      "update it again with --rewrite: %1")
                      .arg(RewriteCommand());
-    } else if (stage == UpdateRun::kStageIdCheck) {
+    } else if (stage == RunStage::IdCheck) {
         advice = IdCheckAdvice(run);
-    } else if (stage == UpdateRun::kStageVerify) {
+    } else if (stage == RunStage::Verify) {
         advice = QStringLiteral(
                      "the whole image was written but the flash's CRC differs from the "
                      "image's: switch the R/W off and on, then update it again (a normal "
                      "run finds it); only if it is no longer found, use --rewrite: %1")
                      .arg(RewriteCommand());
-    } else if (run.currentStep() == QLatin1String("ROM Version")) {
+    } else if (run.stage() == RunStage::RomVersion) {
         advice = QStringLiteral(
                      "the flash was written and verified, but the new firmware did not "
                      "answer its ROM version: switch the R/W off and on; if it still "
@@ -449,7 +447,7 @@ int HeadlessRun::Identify() {
     Print(QStringLiteral("nvq-hx08-update: identifying %1: nothing is erased or written")
               .arg(report_.PortLabel()));
     phase_ = Phase::Run;
-    if (worker_) worker_->SetStage(ProgressRecord::Stage::Identify);
+    if (worker_) worker_->SetStage(RunStage::Identify);
     IdentifyRun run(*cont_, *windowLog_, cont_->Option, settings_);
     const bool ok = run.Run();
     return FinishIdentify(run, ok);
@@ -494,6 +492,8 @@ int HeadlessRun::Run() {
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); },
                             kSecondSignalText);
     if (!OpenOutputs()) return kExitUsage;
+    diagnostics_ = std::make_unique<DiagnosticLines>(options_.debug,
+                                                     [this](const QString& line) { Print(line); });
 
     AccessCodes codes;
     try {
@@ -503,10 +503,7 @@ int HeadlessRun::Run() {
     }
 
     memo_ = std::make_unique<TerminalMemo>(logOut_, &logFile_);
-    memo_->setBeforeLine([this](const QString& text) {
-        progress_.Clear();
-        if (worker_ && text == kVerifyOkLine) worker_->SetStage(ProgressRecord::Stage::RomVersion);
-    });
+    memo_->setBeforeLine([this](const QString&) { progress_.Clear(); });
     windowLog_ = std::make_unique<Log>(memo_.get());
     ApplyDisplayFlags(options_, *windowLog_);
     windowOption_ = options_.option;
@@ -524,7 +521,10 @@ int HeadlessRun::Run() {
     if (options_.port) {
         bool registered = false;
         choice.hasPort = true;
-        choice.port = options_.port->Resolve(&registered);
+        // A gang's worker opens the port its parent resolved; a run of its
+        // own resolves its PORT here, once.
+        choice.port =
+            options_.portEntry ? *options_.portEntry : options_.port->Resolve(&registered);
         report_.comName = choice.port.name();
         report_.devicePath = choice.port.devicePath;
         if (registered) {

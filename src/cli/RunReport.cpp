@@ -45,12 +45,6 @@ QString RunReport::ResultName(Result result) {
     return QString();
 }
 
-QString RunReport::StageName(int32_t failStage) {
-    static const char* const kNames[] = {"none", "id-check", "erase", "write", "verify"};
-    return failStage >= 0 && failStage < 5 ? QLatin1String(kNames[failStage])
-                                           : QStringLiteral("unknown");
-}
-
 QString RunReport::PortLabel() const {
     // The path may come from anywhere (a link the user named, NVQ_PORTS).
     const QString path = PrintableText(devicePath);
@@ -83,8 +77,8 @@ QJsonObject RunReport::ToJson() const {
     object[QStringLiteral("result")] = ResultName(result);
     object[QStringLiteral("exitStatus")] = exitStatus;
     object[QStringLiteral("port")] = port;
-    object[QStringLiteral("stage")] = StageName(failStage);
-    object[QStringLiteral("failStage")] = failStage;
+    object[QStringLiteral("stage")] = KeyOf(failStage);
+    object[QStringLiteral("failStage")] = FailStageNumber(failStage);
     object[QStringLiteral("step")] = TextOrNull(step);
     object[QStringLiteral("programModeSent")] = programModeSent;
     object[QStringLiteral("needsRewrite")] = needsRewrite;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/ExitStatus.h"
+#include "core/RunStage.h"
 
 // What a run of the headless front end did, for the production log: the
 // one JSON object of --json and the English summary line on stderr.
@@ -35,10 +36,11 @@ struct RunReport {
     QString comName;  // "COM7"
     QString devicePath;
 
-    // Where the run ended: the FailStage reached (0 none, 1 ID check, 2
-    // erase, 3 write, 4 verify), the step the log names, and whether the
+    // Where the run ended: the flash step it failed in (FailStage: None,
+    // IdCheck, Erase, Write, Verify; the JSON's "stage" by its key and
+    // "failStage" by its number), the step the log names, and whether the
     // program-mode command went out.
-    int32_t failStage = 0;
+    RunStage failStage = RunStage::None;
     QString step;
     bool programModeSent = false;
     bool needsRewrite = false;
@@ -64,8 +66,6 @@ struct RunReport {
     QString detail;        // the English reason or advice of the summary line
 
     static QString ResultName(Result result);
-    // "none", "id-check", "erase", "write", "verify".
-    static QString StageName(int32_t failStage);
     // "COM7 (/dev/ttyUSB0)", or what is known of it.
     QString PortLabel() const;
     double DurationSeconds() const;

@@ -8,7 +8,6 @@
 #include "controller/TFlashWrRXCont.h"
 #include "core/PrintableText.h"
 #include "platform/PortAccess.h"
-#include "serial/TEnumCom.h"
 
 TerminalView::TerminalView(const PortChoice& choice, TFlashWrRXCont& cont, ProgressBar& progress,
                            std::FILE* err, LogFile* logFile)
@@ -22,26 +21,21 @@ PortDialogChoice TerminalView::RunPortDialog(const PortDialogSetup& setup) {
     choice.portSpeedIndex = setup.portSpeedIndex;
     if (choice_.rewrite) cont_.ReWriteMode = 1;
     if (choice_.hasPort) {
-        const QString name = choice_.port.name();
-        choice.ports = QStringList();
-        GetSerialCommList(choice.ports);
-        choice.selectedPort = static_cast<int>(choice.ports.indexOf(name));
-        if (choice.selectedPort < 0) {
-            // Not in the map: opening it reports why.
-            choice.ports.append(name);
-            choice.selectedPort = static_cast<int>(choice.ports.size() - 1);
-        }
+        // The port the command line named, as it was resolved: opening it
+        // reports why it does not open.
+        choice.ports = {choice_.port};
+        choice.selectedPort = 0;
     }
     return choice;
 }
 
 void TerminalView::OpenWaitingDialog(const QString&, const QString& message) {
-    if (worker_ != nullptr) worker_->SetStage(ProgressRecord::Stage::Search);
+    SetStage(RunStage::Search);
     progress_.SetStep(message);
 }
 
 void TerminalView::SetWaitingMessage(const QString& message) {
-    if (worker_ != nullptr) worker_->SetStage(ProgressRecord::Stage::Search);
+    SetStage(RunStage::Search);
     progress_.SetStep(message);
 }
 
@@ -51,17 +45,17 @@ void TerminalView::ShowRWError(const QString& text) {
     if (!interrupted_) Print(text);
 }
 
-QString TerminalView::PassOfStep(const QString& label1) {
-    if (label1 == QStringLiteral("イレース中...")) return QStringLiteral("erase");
-    if (label1 == QStringLiteral("ライト中...")) return QStringLiteral("write");
-    return QString();
+QString TerminalView::PassOf(RunStage stage) {
+    return stage == RunStage::Erase || stage == RunStage::Write ? ProgressRecord::TextOf(stage)
+                                                                : QString();
 }
 
-void TerminalView::SetResultStep(const QString& label1) {
-    if (worker_ != nullptr) {
-        if (const auto stage = ProgressRecord::StageOfStep(label1)) worker_->SetStage(*stage);
-    }
-    progress_.SetStep(label1, PassOfStep(label1));
+void TerminalView::SetStage(RunStage stage) {
+    if (worker_ != nullptr) worker_->SetStage(stage);
+}
+
+void TerminalView::SetResultStep(RunStage stage, const QString& label1) {
+    progress_.SetStep(label1, PassOf(stage));
 }
 
 void TerminalView::SetGauge(int percent) {
@@ -99,7 +93,7 @@ void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& rea
     const QString key = port.label();
     const QString why = OpenFailureReason(port, reason);
     const QString label = PrintableText(port.label());
-    lastOpenFailure_ = label + QStringLiteral(": cannot be opened: ") + why;
+    lastOpenFailure_ = QStringLiteral("cannot be opened: ") + why;
     if (failedPorts_.contains(key)) {
         // The box that follows says the same about the same port again.
         skipNextBox_ = true;

@@ -45,13 +45,14 @@ class TerminalView : public UpdateView, public DetectionView {
     void SetGauge(int percent) override;
     void SetAddress(const QString&) override {}
     void OpenResultDialog() override {}
-    void SetResultStep(const QString& label1) override;
+    void SetResultStep(RunStage stage, const QString& label1) override;
     void SetResultNote(const QString&) override {}
     // The verdict is the summary line's business; the bar makes room for it.
     void ShowVerdict(const QString&, bool) override { progress_.Clear(); }
     void FinishResultDialog() override {}
     void ShowWriteError(const QString& text, const QString& caption) override;
     void PlaySound(Sound) override {}
+    void SetStage(RunStage stage) override;
 
     void ProcessEvents() override;
 
@@ -66,8 +67,8 @@ class TerminalView : public UpdateView, public DetectionView {
     // the port and the reason once.
     void ReportOpenFailure(const ComMapEntry& port, const QString& reason);
     void setSummaryTakesOpenFailure(bool on) { summaryTakesOpenFailure_ = on; }
-    // Ports that could not be opened so far, and why the last one did not:
-    // "COM7 (/dev/ttyUSB0): cannot be opened: No such file or directory".
+    // Ports that could not be opened so far, and why the last one did not,
+    // without its name: "cannot be opened: No such file or directory".
     int openFailures() const { return static_cast<int>(failedPorts_.size()); }
     const QString& lastOpenFailure() const { return lastOpenFailure_; }
 
@@ -81,9 +82,9 @@ class TerminalView : public UpdateView, public DetectionView {
     // A worker of a gang: the stages and the gauge go to the parent too.
     void setWorkerProgress(WorkerProgress* worker) { worker_ = worker; }
 
-    // The pass a step text of the update run stands for, as the progress
-    // lines name it: "イレース中..." is "erase", "ライト中..." is "write".
-    static QString PassOfStep(const QString& label1);
+    // The pass of a stage, as the progress lines name it: "erase", "write";
+    // empty for a stage without a pass.
+    static QString PassOf(RunStage stage);
     // Why a port did not open, in English: the system's reason without the
     // port's name, and for a device this user may not open, how to get the
     // right to.

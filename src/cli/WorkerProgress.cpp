@@ -12,7 +12,7 @@ WorkerProgress::WorkerProgress(int fd) : fd_(fd) {
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
 }
 
-void WorkerProgress::SetStage(ProgressRecord::Stage stage) {
+void WorkerProgress::SetStage(RunStage stage) {
     if (sent_ && stage == record_.stage) return;
     record_.stage = stage;
     record_.percent = 0;

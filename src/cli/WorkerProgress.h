@@ -14,7 +14,7 @@ class WorkerProgress {
   public:
     explicit WorkerProgress(int fd);
 
-    void SetStage(ProgressRecord::Stage stage);
+    void SetStage(RunStage stage);
     void SetPercent(int percent);
 
   private:

@@ -26,14 +26,9 @@ constexpr NameTable<RunResult, 9> kResults{{
     {RunResult::WorkerFailed, "worker-failed"},
 }};
 
-// In FailStage order: the index is the FailStage number.
-constexpr NameTable<RunStage, 5> kStages{{
-    {RunStage::None, "none"},
-    {RunStage::IdCheck, "id-check"},
-    {RunStage::Erase, "erase"},
-    {RunStage::Write, "write"},
-    {RunStage::Verify, "verify"},
-}};
+// The stages the history stores: a run's FailStage.
+constexpr RunStage kStoredStages[] = {RunStage::None, RunStage::IdCheck, RunStage::Erase,
+                                      RunStage::Write, RunStage::Verify};
 
 constexpr NameTable<ImageSource, 2> kImageSources{{
     {ImageSource::Carried, "carried"},
@@ -67,27 +62,23 @@ QStringList AllNames(const NameTable<Enum, N>& table) {
 
 QString NameOf(RunMode mode) { return Find(kModes, mode); }
 QString NameOf(RunResult result) { return Find(kResults, result); }
-QString NameOf(RunStage stage) { return Find(kStages, stage); }
+QString NameOf(RunStage stage) { return KeyOf(FlashStepOf(stage)); }
 QString NameOf(ImageSource source) { return Find(kImageSources, source); }
 
 std::optional<RunMode> RunModeNamed(QStringView name) { return Find(kModes, name); }
 std::optional<RunResult> RunResultNamed(QStringView name) { return Find(kResults, name); }
-std::optional<RunStage> RunStageNamed(QStringView name) { return Find(kStages, name); }
+std::optional<RunStage> RunStageNamed(QStringView name) {
+    const std::optional<RunStage> stage = RunStageOfKey(name);
+    if (!stage || FlashStepOf(*stage) != *stage) return std::nullopt;
+    return stage;
+}
 std::optional<ImageSource> ImageSourceNamed(QStringView name) { return Find(kImageSources, name); }
 
 QStringList RunModeNames() { return AllNames(kModes); }
 QStringList RunResultNames() { return AllNames(kResults); }
-QStringList RunStageNames() { return AllNames(kStages); }
+QStringList RunStageNames() {
+    QStringList names;
+    for (const RunStage stage : kStoredStages) names << KeyOf(stage);
+    return names;
+}
 QStringList ImageSourceNames() { return AllNames(kImageSources); }
-
-int FailStageOf(RunStage stage) {
-    for (size_t i = 0; i < kStages.size(); ++i) {
-        if (kStages[i].first == stage) return static_cast<int>(i);
-    }
-    return 0;
-}
-
-std::optional<RunStage> RunStageOfFailStage(int failStage) {
-    if (failStage < 0 || static_cast<size_t>(failStage) >= kStages.size()) return std::nullopt;
-    return kStages[static_cast<size_t>(failStage)].first;
-}

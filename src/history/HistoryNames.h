@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+#include "core/RunStage.h"
+
 // What a run was, how it ended and where it stopped, as typed values. The
 // names are the ones the headless front end's JSON uses ("result", "stage",
 // "mode", "image.source"); the history stores them as text, so that a
@@ -28,15 +30,13 @@ enum class RunResult {
     WorkerFailed,  // a worker of a gang ended without its report
 };
 
-// The FailStage reached, in its order: 0 none, 1 ID check, 2 erase, 3 write,
-// 4 verify.
-enum class RunStage { None, IdCheck, Erase, Write, Verify };
-
 // Where the written image came from; None for runs that write no image.
 enum class ImageSource { None, Carried, File };
 
 QString NameOf(RunMode mode);
 QString NameOf(RunResult result);
+// The stage the history stores is the run's FailStage (the flash step it
+// failed in, or None): the name of that flash step, "none" for any other.
 QString NameOf(RunStage stage);
 // Empty for ImageSource::None.
 QString NameOf(ImageSource source);
@@ -52,9 +52,5 @@ std::optional<ImageSource> ImageSourceNamed(QStringView name);
 // the front end's help list them).
 QStringList RunModeNames();
 QStringList RunResultNames();
-QStringList RunStageNames();
+QStringList RunStageNames();     // none, id-check, erase, write, verify
 QStringList ImageSourceNames();  // without None
-
-// The FailStage number of a stage and back (empty outside 0..4).
-int FailStageOf(RunStage stage);
-std::optional<RunStage> RunStageOfFailStage(int failStage);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Diagnostics.h"
 #include "core/PrintableText.h"
 #include "core/SecretMemory.h"
 #include "rwproto/ShiftJisText.h"
@@ -80,6 +81,8 @@ int RwCommands::GetRomVersion(bool logResult) {
     const uint8_t data[] = {command.code, 0x00};
     SendFrame(RwFrame(command.letter, data), command.label, command.dumpForce);
     if (!link_.WaitForCount(command.timeoutMs, command.awaited)) {
+        qCDebug(lcRwProto) << "ROM version:" << link_.RxCount() << "of" << command.awaited
+                           << "bytes in" << command.timeoutMs << "ms";
         log_.AddLog(QStringLiteral("Time Over(10)"), 0);
         return 0;
     }
@@ -111,7 +114,11 @@ int RwCommands::GetModelName(bool logResult) {
     link_.ClearRxBuffer();
     const uint8_t data[] = {command.code};
     SendFrame(RwFrame(command.letter, data), command.label, command.dumpForce);
-    if (!link_.WaitForCount(command.timeoutMs, command.awaited)) return 0;
+    if (!link_.WaitForCount(command.timeoutMs, command.awaited)) {
+        qCDebug(lcRwProto) << "model name:" << link_.RxCount() << "of" << command.awaited
+                           << "bytes in" << command.timeoutMs << "ms";
+        return 0;
+    }
     ReadTextField(ModelName);
     if (logResult) log_.AddLog(QStringLiteral("Module : ") + PrintableText(ModelNameText()), 1);
     return 1;
@@ -119,11 +126,11 @@ int RwCommands::GetModelName(bool logResult) {
 
 int RwCommands::SetProgMode() {
     const RwCommandRow& command = RwCommand(RwCommandId::ProgMode);
-    // The boot program listens at 19,200 bit/s whatever happens here, also
-    // when the port refuses the write.
+    // The boot program listens at its matching rate whatever happens here,
+    // also when the port refuses the write.
     struct BootRateOnExit {
         SerialLink& link;
-        ~BootRateOnExit() { link.SetBitRate(kProgModeBitRate); }
+        ~BootRateOnExit() { link.SetBitRate(kMatchingBitRate); }
     } bootRate{link_};
 
     progModeAnswer_ = ProgModeAnswer::None;

@@ -8,6 +8,7 @@
 #include "core/AccessCodes.h"
 #include "core/HexByteList.h"
 #include "core/Log.h"
+#include "core/MatchingBitRate.h"
 #include "rwproto/RwCommandTable.h"
 #include "rwproto/RwFrame.h"
 #include "serial/SerialLink.h"
@@ -28,8 +29,6 @@ class RwCommands {
     static constexpr size_t kTextFieldChars = 9;
     // The ROM version and the model name start at answer position 5.
     static constexpr uint32_t kTextFieldPos = 5;
-    // SetProgMode leaves the port at the boot program's bit rate.
-    static constexpr int kProgModeBitRate = 19200;
 
     // The codes are read when the program-mode frame is built; they must
     // outlive this object.
@@ -53,7 +52,7 @@ class RwCommands {
     int GetModelName(bool logResult);
     // Orders the R/W into program mode with ProgModeCode. Always 1: the
     // outcome shows only in the log (and in progModeAnswer()). The port is
-    // left at 19,200 bit/s.
+    // left at the matching rate (kMatchingBitRate).
     int SetProgMode();
 
     // How the R/W answered the last program-mode command: not at all (its

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
+#include "core/Diagnostics.h"
 #include "serial/CheckTimeOut.h"
 
 SerialLink::SerialLink(Log& log, QObject* parent)
@@ -35,6 +36,7 @@ int SerialLink::OpenPort(const LineSettings& settings) {
     if (stopRequested_) return 0;
     QString why;
     if (!line_.Open(&why)) {
+        qCDebug(lcSerial).noquote() << settings_.port.label() << "did not open:" << why;
         log_.AddLog(why, 0);
         if (openReport_) openReport_(settings_.port, why);
         if (messageBox_) {
@@ -91,7 +93,9 @@ void SerialLink::CommX1RxChar(qint64 count) {
 
 void SerialLink::ReceiveBytes(const uint8_t* data, size_t count) {
     if (count == 0) return;
-    ring_.Append(data, count);
+    const size_t stored = ring_.Append(data, count);
+    if (stored < count)
+        qCDebug(lcSerial) << "the receive ring is full:" << count - stored << "bytes dropped";
     if (log_.rxTraceShown()) log_.AddLog(QStringLiteral("RX: ") + HexByteList(data, count), 0);
 }
 
@@ -128,6 +132,7 @@ void SerialLink::Sleep(uint32_t ms) {
 
 void SerialLink::ThrowIfLost() const {
     if (line_.Lost()) {
+        qCDebug(lcSerial).noquote() << settings_.port.label() << "is gone";
         throw PortWriteError(QStringLiteral("%1: the line was hung up or the device removed")
                                  .arg(settings_.port.label())
                                  .toStdString());

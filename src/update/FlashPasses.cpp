@@ -11,6 +11,11 @@ int FlashPasses::IsDataBlock(const uint8_t* data, size_t count) {
     return std::any_of(data, data + count, [](uint8_t b) { return b != RomImage::kBlank; }) ? 1 : 0;
 }
 
+int FlashPasses::Failed() {
+    failure_ = cont_.boot.exchange.lastReason();
+    return 0;
+}
+
 int FlashPasses::EraseUserArea() {
     gauge_(0);
     if (cont_.boot.flash.BlankCheckUser()) {
@@ -19,6 +24,7 @@ int FlashPasses::EraseUserArea() {
     }
     cont_.AddLog(QStringLiteral("User ROM : NO BLANK"), 0);
     if (!cont_.boot.flash.SelectErase()) {
+        Failed();
         cont_.AddLog(QStringLiteral("NG: 消去選択"), 0);
         return 0;
     }
@@ -36,12 +42,12 @@ int FlashPasses::EraseByAddress() {
     int ok = 1;
     for (int i = 0; i < count; ++i) {
         if (!cont_.boot.flash.EraseBlockAt(address)) {
+            ok = Failed();
             cont_.AddLog(QString::number(i) + QStringLiteral("Erase 失敗 : 0x") +
                              QStringLiteral("%1")
                                  .arg(static_cast<uint32_t>(i), 8, 16, QLatin1Char('0'))
                                  .toUpper(),
                          0);
-            ok = 0;
             break;
         }
         address -= kEraseBlockBytes;
@@ -57,8 +63,8 @@ int FlashPasses::EraseByBlockNumber() {
     int ok = 1;
     for (int block = kFirstErasedBlock; block <= kLastErasedBlock; ++block) {
         if (!cont_.boot.flash.EraseBlock(static_cast<uint8_t>(block))) {
+            ok = Failed();
             cont_.AddLog(QString::number(block) + QStringLiteral("Erase 失敗"), 0);
-            ok = 0;
             break;
         }
         cont_.AddLog(QString::number(block) + QStringLiteral("Erase 成功"), 0);
@@ -71,6 +77,7 @@ int FlashPasses::EraseByBlockNumber() {
 int FlashPasses::WriteUserArea(const AddressLabel& addressLabel) {
     gauge_(0);
     if (!cont_.boot.flash.SelectUserProg()) {
+        Failed();
         cont_.AddLog(QStringLiteral("NG: ユーザ領域書き込み選択"), 0);
         return 0;
     }
@@ -86,8 +93,8 @@ int FlashPasses::WriteUserArea(const AddressLabel& addressLabel) {
         // Erased flash already holds the units of all 0xFF.
         if (IsDataBlock(ProgBuf.data(), ProgBuf.size()) &&
             !cont_.boot.flash.Program256(address, ProgBuf)) {
+            ok = Failed();
             cont_.AddLog(QStringLiteral("Write 失敗"), 0);
-            ok = 0;
             break;
         }
         address += kProgramUnit;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "bootproto/BootCommandTable.h"
+#include "bootproto/BootReason.h"
 
 class TFlashWrRXCont;
 
@@ -41,12 +42,19 @@ class FlashPasses {
     // 1 when any of the count bytes differs from 0xFF.
     static int IsDataBlock(const uint8_t* data, size_t count);
 
+    // Why the command that failed a pass failed, taken at once: the erase
+    // pass sends its closing erasure after it.
+    const BootReason& failure() const { return failure_; }
+
     std::array<uint8_t, kProgramUnit> ProgBuf{};
 
   private:
     int EraseByAddress();
     int EraseByBlockNumber();
+    // Keeps why the command just answered failed; returns 0.
+    int Failed();
 
     TFlashWrRXCont& cont_;
     Gauge gauge_;
+    BootReason failure_;
 };

@@ -2,9 +2,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "core/Log.h"
 #include "core/OptionData.h"
+#include "core/RunStage.h"
+#include "update/BootSession.h"
 
 class TFlashWrRXCont;
 
@@ -34,12 +37,19 @@ class IdentifyRun {
     // As UpdateRun: stopped on request (LineStopped) before the next frame,
     // whether the program-mode command went out, the step under way.
     bool interrupted() const { return interrupted_; }
-    bool programModeSent() const { return programModeSent_; }
-    const QString& currentStep() const { return currentStep_; }
+    bool programModeSent() const;
+    RunStage stage() const { return stage_; }
+    QString currentStep() const;
 
     // As UpdateRun: the R/W refused the program-mode access code and no
     // boot program answered; the error of the line the run ended on.
-    bool programModeRefused() const { return programModeRefused_; }
+    bool programModeRefused() const;
+    // Why the connection or the ID check failed (BootReason of its last
+    // exchange); None when neither did.
+    const BootReason& failReason() const {
+        static const BootReason kNone;
+        return session_ ? session_->failReason() : kNone;
+    }
     const QString& lineError() const { return lineError_; }
 
     bool connected() const { return connected_; }
@@ -51,19 +61,16 @@ class IdentifyRun {
 
   private:
     bool Steps();
-    bool Connect();
     void Inquire();
-    bool Exit();
     uint32_t ResetWaitMs() const;
 
     TFlashWrRXCont& cont_;
     Log& log_;
     const OPTION_DATA& option_;
     const MainSettings& settings_;
-    QString currentStep_;
+    RunStage stage_ = RunStage::None;
     bool interrupted_ = false;
-    bool programModeSent_ = false;
-    bool programModeRefused_ = false;
+    std::optional<BootSession> session_;
     QString lineError_;
     bool connected_ = false;
     int asked_ = 0;

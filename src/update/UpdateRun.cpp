@@ -3,9 +3,11 @@
 #include <exception>
 
 #include "controller/TFlashWrRXCont.h"
+#include "core/Diagnostics.h"
 #include "core/PrintableText.h"
 #include "rwproto/RwMaintenance.h"
 #include "update/FlashPasses.h"
+#include "update/StepName.h"
 
 namespace {
 
@@ -30,27 +32,26 @@ UpdateRun::UpdateRun(TFlashWrRXCont& cont, Log& log, OPTION_DATA& option,
                      const MainSettings& settings, UpdateView& view)
     : cont_(cont), log_(log), option_(option), settings_(settings), view_(view) {}
 
-QStringList UpdateRun::AdviceFor(int32_t stage) {
-    switch (stage) {
-        // Once the erase pass has begun, the R/W's firmware may be gone: only
-        // re-write mode, which does not look for it, can reach the boot
-        // program again.
-        case kStageErase:
-        case kStageWrite:
-            return {kPowerCycle, QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入"
-                                                "れてもう一度書き込みを行ってください。")};
-        // A failed verify follows a write of the whole image: the firmware
-        // starts and a normal run finds the R/W (the re-write dialog's own
-        // text says not to tick the box).
-        case kStageIdCheck:
-        case kStageVerify:
-            return {kPowerCycle,
-                    QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
-        default:
-            return {QStringLiteral("R/Wの接続、設定を確認してください。"), kPowerCycle,
-                    QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
+QStringList UpdateRun::AdviceFor(RunStage failStage) {
+    // Once the erase pass has begun, the R/W's firmware may be gone: only
+    // re-write mode, which does not look for it, can reach the boot program
+    // again.
+    if (NeedsRewrite(failStage)) {
+        return {kPowerCycle, QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入"
+                                            "れてもう一度書き込みを行ってください。")};
     }
+    // A failed verify follows a write of the whole image: the firmware starts
+    // and a normal run finds the R/W (the re-write dialog's own text says not
+    // to tick the box).
+    if (IsFlashStep(failStage)) {
+        return {kPowerCycle,
+                QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
+    }
+    return {QStringLiteral("R/Wの接続、設定を確認してください。"), kPowerCycle,
+            QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
 }
+
+QString UpdateRun::currentStep() const { return StepName(stage_); }
 
 void UpdateRun::TB_WriteClick() {
     if (cont_.RWReady == 1) {
@@ -61,13 +62,13 @@ void UpdateRun::TB_WriteClick() {
 }
 
 bool UpdateRun::RunUpdate() {
-    FailStage = kStageNone;
-    currentStage_ = kStageNone;
+    FailStage = RunStage::None;
+    stage_ = RunStage::None;
     interrupted_ = false;
-    programModeSent_ = false;
-    programModeRefused_ = false;
+    session_.reset();
     lineError_.clear();
     idCheckFailure_ = BootIdCheck::Failure::None;
+    failReason_ = BootReason{};
     verified_ = false;
     if (cont_.image.RomDataReady == 0) {
         log_.AddLog(kNoImage, 1);
@@ -79,7 +80,8 @@ bool UpdateRun::RunUpdate() {
     view_.OpenResultDialog();
     view_.ProcessEvents();
     view_.SetResultNote(kDoNotPowerOff);
-    view_.SetResultStep(kStarting);
+    EnterStage(RunStage::PortOpen);
+    view_.SetResultStep(RunStage::PortOpen, kStarting);
     view_.ProcessEvents();
 
     bool ok = false;
@@ -88,31 +90,31 @@ bool UpdateRun::RunUpdate() {
     } catch (const LineStopped&) {
         // Asked to stop (a signal to the headless front end): the exchange in
         // progress has ended and nothing more was sent. Not a write error.
-        FailStage = currentStage_;
+        FailStage = FlashStepOf(stage_);
         interrupted_ = true;
         ReportInterruption();
         ok = false;
     } catch (const std::exception& error) {
-        FailStage = currentStage_;
+        FailStage = FlashStepOf(stage_);
         lineError_ = PrintableText(QString::fromLocal8Bit(error.what()));
         view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
         log_.AddLog(kWriteErrorLine, 1);
         // Where it happened, for the debug display.
-        log_.AddLog(currentStep_ + QStringLiteral(": ") + lineError_, 0);
+        log_.AddLog(currentStep() + QStringLiteral(": ") + lineError_, 0);
         ok = false;
     } catch (...) {
-        FailStage = currentStage_;
+        FailStage = FlashStepOf(stage_);
         lineError_ = QStringLiteral("an error of the line");
         view_.ShowWriteError(kWriteErrorBox, kWriteErrorCaption);
         log_.AddLog(kWriteErrorLine, 1);
         ok = false;
     }
-    if (FailStage == kStageIdCheck && lineError_.isEmpty())
+    if (FailStage == RunStage::IdCheck && lineError_.isEmpty())
         idCheckFailure_ = cont_.boot.idCheck.failure();
 
     // Interrupted before the program-mode command, the R/W is as it was: no
     // verdict and no advice.
-    if (!(interrupted_ && !programModeSent_)) ShowResult(ok);
+    if (!(interrupted_ && !programModeSent())) ShowResult(ok);
     view_.FinishResultDialog();
     view_.SetTitle(QString());
     view_.SetGauge(0);
@@ -124,121 +126,118 @@ uint32_t UpdateRun::ResetWaitMs() const {
     return settings_.ResWaitTime > 0 ? static_cast<uint32_t>(settings_.ResWaitTime) : 0u;
 }
 
-bool UpdateRun::NeedsRewrite(int32_t stage) { return stage == kStageErase || stage == kStageWrite; }
-
 void UpdateRun::StopIfRequested() const {
     if (cont_.link.StopRequested()) throw LineStopped();
 }
 
 void UpdateRun::ReportInterruption() {
-    log_.AddLog(programModeSent_
+    log_.AddLog(programModeSent()
                     ? QStringLiteral("Interrupted during %1: the exchange under way was finished, "
                                      "nothing more was sent to the R/W")
-                          .arg(currentStep_)
+                          .arg(currentStep())
                     : QStringLiteral("Interrupted before the program-mode command: the R/W was "
                                      "not changed"),
                 1);
 }
 
+bool UpdateRun::programModeSent() const { return session_ && session_->programModeSent(); }
+
+bool UpdateRun::programModeRefused() const { return session_ && session_->programModeRefused(); }
+
 bool UpdateRun::RunSteps() {
     StopIfRequested();
+    view_.SetTitle(QString());
+    // The port and bit rate the detection found.
+    option_ = cont_.Option;
+    session_.emplace(cont_, cont_.port(), option_.BaudRate, ResetWaitMs(),
+                     [this](RunStage stage) { EnterStage(stage); });
     bool ok = Prepare();
     if (ok) ok = EnterProgramMode();
     if (ok) ok = Connect();
     if (ok) {
-        ok = FlashStep(QStringLiteral("ID照合中..."), QStringLiteral("ID照合"),
+        ok = FlashStep(RunStage::IdCheck, QStringLiteral("ID照合中..."),
                        &UpdateRun::IdCheckOperation, QStringLiteral("ID照合     : OK"),
-                       QStringLiteral("ID照合     : NG"), kStageIdCheck);
+                       QStringLiteral("ID照合     : NG"));
     }
     if (ok) {
-        ok = FlashStep(QStringLiteral("イレース中..."), QStringLiteral("イレース"),
-                       &UpdateRun::EraseOperation, QStringLiteral("イレース   : OK"),
-                       QStringLiteral("イレース   : NG"), kStageErase);
+        ok = FlashStep(RunStage::Erase, QStringLiteral("イレース中..."), &UpdateRun::EraseOperation,
+                       QStringLiteral("イレース   : OK"), QStringLiteral("イレース   : NG"));
     }
     if (ok) {
-        ok = FlashStep(QStringLiteral("ライト中..."), QStringLiteral("ライト"),
-                       &UpdateRun::WriteOperation, QStringLiteral("ライト     : OK"),
-                       QStringLiteral("ライト     : NG"), kStageWrite);
+        ok = FlashStep(RunStage::Write, QStringLiteral("ライト中..."), &UpdateRun::WriteOperation,
+                       QStringLiteral("ライト     : OK"), QStringLiteral("ライト     : NG"));
     }
     if (ok) {
-        ok = FlashStep(QStringLiteral("ベリファイ中..."), QStringLiteral("ベリファイ"),
-                       &UpdateRun::VerifyOperation, QStringLiteral("ベリファイ : OK"), QString(),
-                       kStageVerify);
+        ok = FlashStep(RunStage::Verify, QStringLiteral("ベリファイ中..."),
+                       &UpdateRun::VerifyOperation, QStringLiteral("ベリファイ : OK"), QString());
     }
     if (ok) ok = Close();
     return ok;
 }
 
 bool UpdateRun::Prepare() {
-    currentStep_ = QStringLiteral("Port Open");
-    view_.SetTitle(QString());
-    // The port and bit rate the detection found.
-    option_ = cont_.Option;
-    const int ok = cont_.OpenLine(option_.Port, option_.BaudRate);
+    const bool ok = session_->OpenAtRwRate();
     if (!ok) log_.AddLog(QStringLiteral("NG: Port Open"), 1);
-    return ok != 0;
+    return ok;
 }
 
 bool UpdateRun::EnterProgramMode() {
-    currentStep_ = QStringLiteral("SetProgMode");
     view_.SetTitle(QString());
-    // Nothing runs the event loop between this test and the frame, so a stop
-    // requested before it keeps the R/W untouched, and one requested after it
-    // lets the frame's answer arrive.
-    StopIfRequested();
-    programModeSent_ = true;
-    // Reports success whether or not the R/W answered: in re-write mode the
-    // R/W already sits in its boot program and the run goes on.
-    cont_.rw.SetProgMode();
-    cont_.link.Sleep(ResetWaitMs());
-    cont_.link.ClearRxBuffer();
+    session_->SendProgramMode();
     return true;
 }
 
 bool UpdateRun::Connect() {
-    currentStep_ = QStringLiteral("書込設定");
-    cont_.OpenLine(option_.Port, kMatchingBitRate);
-    cont_.link.Sleep(kReopenSettleMs);
-    view_.SetResultStep(QStringLiteral("書込設定中..."));
+    view_.SetResultStep(RunStage::Connect, QStringLiteral("書込設定中..."));
     view_.SetTitle(QString());
     view_.SetAddress(QString());
     view_.ProcessEvents();
-    cont_.link.ClearRxBuffer();
-    const bool ok = cont_.boot.connection.ConnectBootMode() != 0;
+    const bool ok = session_->Connect();
     log_.AddLog(ok ? QStringLiteral("書込設定   : OK") : QStringLiteral("書込設定   : NG"), 1);
-    // The R/W's firmware said no to the access code and no boot program
-    // answered: the R/W never left its firmware.
-    programModeRefused_ = !ok && cont_.rw.progModeAnswer() == RwCommands::ProgModeAnswer::Refused;
+    if (!ok) KeepFailReason(session_->failReason());
     return ok;
 }
 
-void UpdateRun::StartStep(const QString& progress, const QString& title) {
-    currentStep_ = title;
-    view_.SetResultStep(progress);
-    view_.SetTitle(title);
-    view_.SetAddress(QString());
-    view_.ProcessEvents();
+void UpdateRun::EnterStage(RunStage stage) {
+    if (stage == stage_) return;
+    stage_ = stage;
+    qCDebug(lcUpdate).noquote() << "stage" << KeyOf(stage);
+    view_.SetStage(stage);
 }
 
-bool UpdateRun::FlashStep(const QString& progress, const QString& title,
-                          int (UpdateRun::*operation)(), const QString& okLine,
-                          const QString& ngLine, Stage stage) {
-    StartStep(progress, title);
-    currentStage_ = stage;
+void UpdateRun::KeepFailReason(const BootReason& reason) {
+    failReason_ = reason;
+    if (reason.failed())
+        qCDebug(lcUpdate).noquote() << currentStep() << "failed:" << reason.WithCommand();
+}
+
+bool UpdateRun::FlashStep(RunStage stage, const QString& progress, int (UpdateRun::*operation)(),
+                          const QString& okLine, const QString& ngLine) {
+    EnterStage(stage);
+    view_.SetResultStep(stage, progress);
+    view_.SetTitle(StepName(stage));
+    view_.SetAddress(QString());
+    view_.ProcessEvents();
+    failReason_ = BootReason{};
     if ((this->*operation)()) {
         log_.AddLog(okLine, 1);
         return true;
     }
+    // The erase pass keeps its own: it sends its closing erasure after the
+    // command that failed.
+    KeepFailReason(failReason_.failed() ? failReason_ : cont_.boot.exchange.lastReason());
     FailStage = stage;
     if (!ngLine.isEmpty()) log_.AddLog(ngLine, 1);
     return false;
 }
 
-int UpdateRun::IdCheckOperation() { return cont_.boot.idCheck.RunIdCheck(); }
+int UpdateRun::IdCheckOperation() { return session_->EnterProgrammingState() ? 1 : 0; }
 
 int UpdateRun::EraseOperation() {
     FlashPasses passes(cont_, [this](int percent) { view_.SetGauge(percent); });
-    return passes.EraseUserArea();
+    const int ok = passes.EraseUserArea();
+    failReason_ = passes.failure();
+    return ok;
 }
 
 int UpdateRun::WriteOperation() {
@@ -252,17 +251,11 @@ int UpdateRun::VerifyOperation() {
 }
 
 bool UpdateRun::Close() {
-    currentStep_ = QStringLiteral("Boot Exit");
     // The flash holds the image and its CRC was confirmed: whatever happens
-    // from here, no re-write is needed.
-    currentStage_ = kStageNone;
-    cont_.boot.finish.SendBootExit();
-    cont_.link.Sleep(ResetWaitMs());
-    cont_.OpenLine(option_.Port, option_.BaudRate);
-
+    // from here, no re-write is needed (the boot exit is no flash step). The
+    // exit's own answer is not looked at: the firmware's answer tells.
     bool ok = false;
-    currentStep_ = QStringLiteral("ROM Version");
-    if (cont_.rw.GetRomVersion(false)) {
+    if (session_->Exit(false)) {
         ok = true;
         if (settings_.fInit) {
             RwMaintenance maintenance(cont_.rw, log_);

@@ -3,10 +3,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 #include "bootproto/BootIdCheck.h"
+#include "bootproto/BootReason.h"
 #include "core/Log.h"
 #include "core/OptionData.h"
+#include "core/RunStage.h"
+#include "update/BootSession.h"
 #include "update/UpdateView.h"
 
 class TFlashWrRXCont;
@@ -17,20 +21,6 @@ class TFlashWrRXCont;
 // the same code through their own UpdateView.
 class UpdateRun {
   public:
-    // The step at which a run failed.
-    enum Stage : int32_t {
-        kStageNone = 0,  // no failure, or one outside the four flash steps
-        kStageIdCheck = 1,
-        kStageErase = 2,
-        kStageWrite = 3,
-        kStageVerify = 4,
-    };
-
-    // The bit rate of the boot program's bit-rate matching.
-    static constexpr int kMatchingBitRate = 19200;
-    // Settling time after the port was reopened for the matching.
-    static constexpr uint32_t kReopenSettleMs = 200;
-
     // log is the main window's log (lines with force 1 unless noted);
     // option is the window's copy of OPTION_DATA, refreshed from the
     // controller when a run starts.
@@ -45,7 +35,9 @@ class UpdateRun {
     // refused for want of an image is neither: it returns false.
     bool RunUpdate();
 
-    int32_t FailStage = kStageNone;
+    // The flash step at which the run failed: IdCheck, Erase, Write, Verify,
+    // or None (no failure, or one outside the four flash steps).
+    RunStage FailStage = RunStage::None;
 
     // The run ended because the work on the line was asked to stop
     // (LineStopped: a signal to the headless front end, which asks the line
@@ -55,30 +47,33 @@ class UpdateRun {
     bool interrupted() const { return interrupted_; }
     // The program-mode command went out: from here on the R/W may have left
     // its firmware. Before it, the R/W was not changed.
-    bool programModeSent() const { return programModeSent_; }
-    // The step under way when the run ended, as the log names it ("ライト",
-    // "書込設定", "SetProgMode", "Port Open", ...).
-    const QString& currentStep() const { return currentStep_; }
+    bool programModeSent() const;
+    // The stage under way when the run ended.
+    RunStage stage() const { return stage_; }
+    // The same as the log names it ("ライト", "書込設定", "SetProgMode", ...).
+    QString currentStep() const;
 
     // Why a run that did not end OK ended, beyond FailStage:
     // - the R/W answered the program-mode command with its error (a wrong
     //   access code) and the boot program then did not answer: the R/W
     //   stayed in its firmware and was not changed;
-    bool programModeRefused() const { return programModeRefused_; }
+    bool programModeRefused() const;
     // - an error of the line (hung up, unplugged, a write that failed), with
     //   its text; empty when the run did not end on one;
     const QString& lineError() const { return lineError_; }
     // - at the ID check, what the boot program did (BootIdCheck::Failure).
     BootIdCheck::Failure idCheckFailure() const { return idCheckFailure_; }
+    // - why the last exchange of the step that failed (the connection or a
+    //   flash step) did not end as awaited: no answer in its time-out, the
+    //   boot program's error answer, a wrong SUM, ...; None when the run did
+    //   not fail at an exchange with the boot program.
+    const BootReason& failReason() const { return failReason_; }
     // The boot program confirmed the image's CRC: the flash holds the image,
     // whatever happens after.
     bool verified() const { return verified_; }
 
-    // The advice lines logged after a failure at the given stage.
-    static QStringList AdviceFor(int32_t stage);
-    // After a failure at this stage the R/W's firmware may be gone: the next
-    // run must be in re-write mode.
-    static bool NeedsRewrite(int32_t stage);
+    // The advice lines logged after a failure at the given flash step.
+    static QStringList AdviceFor(RunStage failStage);
 
   private:
     // A stop requested before the next frame ends the run here (LineStopped).
@@ -88,8 +83,8 @@ class UpdateRun {
     bool Prepare();
     bool EnterProgramMode();
     bool Connect();
-    bool FlashStep(const QString& progress, const QString& title, int (UpdateRun::*operation)(),
-                   const QString& okLine, const QString& ngLine, Stage stage);
+    bool FlashStep(RunStage stage, const QString& progress, int (UpdateRun::*operation)(),
+                   const QString& okLine, const QString& ngLine);
     bool Close();
     void ShowResult(bool ok);
 
@@ -98,7 +93,10 @@ class UpdateRun {
     int WriteOperation();
     int VerifyOperation();
 
-    void StartStep(const QString& progress, const QString& title);
+    // The run enters a stage: the views learn it.
+    void EnterStage(RunStage stage);
+    // Why the step under way failed (a diagnostic, and failReason()).
+    void KeepFailReason(const BootReason& reason);
     // ResWaitTime in ms; a negative setting waits nothing.
     uint32_t ResetWaitMs() const;
 
@@ -107,13 +105,12 @@ class UpdateRun {
     OPTION_DATA& option_;
     const MainSettings& settings_;
     UpdateView& view_;
-    QString currentStep_;
-    // The flash step under way: an error raised in it fails the run at it.
-    int32_t currentStage_ = kStageNone;
+    RunStage stage_ = RunStage::None;
     bool interrupted_ = false;
-    bool programModeSent_ = false;
-    bool programModeRefused_ = false;
+    // Entering and leaving the boot program, for the run under way.
+    std::optional<BootSession> session_;
     QString lineError_;
     BootIdCheck::Failure idCheckFailure_ = BootIdCheck::Failure::None;
+    BootReason failReason_;
     bool verified_ = false;
 };

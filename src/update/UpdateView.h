@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/RunStage.h"
+
 // What the update run shows, and where: the main window implements it with
 // its widgets and the result dialog, the headless front end with terminal
 // output. The run never touches widgets itself.
@@ -24,7 +26,8 @@ class UpdateView {
     // The result dialog: created, shown on top, disabled, "確認" disabled,
     // texts empty, Label1 at 18 points.
     virtual void OpenResultDialog() = 0;
-    virtual void SetResultStep(const QString& label1) = 0;  // Label1 while the run goes on
+    // Label1 while the run goes on, with the stage it stands for.
+    virtual void SetResultStep(RunStage stage, const QString& label1) = 0;
     virtual void SetResultNote(const QString& label2) = 0;  // Label2
     // The verdict in 72 points, "OK" in blue or "NG" in red.
     virtual void ShowVerdict(const QString& label1, bool ok) = 0;
@@ -37,6 +40,10 @@ class UpdateView {
 
     // Plays without waiting; no audio device must not block or fail the run.
     virtual void PlaySound(Sound sound) = 0;
+
+    // Every stage the run enters, also those it shows no text for (the port
+    // opened, the boot exit, the ROM version).
+    virtual void SetStage(RunStage stage) = 0;
 
     // Let the message queue run once.
     virtual void ProcessEvents() = 0;

@@ -1,24 +1,34 @@
 // The exchange layer's waits over a real tty: answers read by their expected
 // length, error answers, wrong SUMs and lengths from the line that must never
-// reach past the buffer the answer lands in.
-#include <QElapsedTimer>
+// reach past the buffer the answer lands in, and why each wait failed.
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "BootLineFixture.h"
+#include "serial/CheckTimeOut.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
-// Long enough never to be reached when the answer is complete; a wait that
-// fails "at once" must come back well before it.
+// Long enough never to be reached when the answer is complete.
 constexpr milliseconds kLongWait{5000};
-constexpr qint64 kWellBeforeLongWait = 3000;
 // For the cases that must run into their time-out.
 constexpr milliseconds kShortWait{300};
+
+// The time-out clock stands still while one lives: a wait then ends only by
+// its answer, so one that returns shows that it did not wait for its time.
+class FrozenClock {
+  public:
+    FrozenClock() {
+        SetTickSource([] { return 0u; });
+    }
+    ~FrozenClock() { SetTickSource({}); }
+    FrozenClock(const FrozenClock&) = delete;
+    FrozenClock& operator=(const FrozenClock&) = delete;
+};
 
 class BootExchangeTest : public BootLineTest {
   protected:
@@ -52,6 +62,8 @@ struct AckRow {
     QByteArray answer;
     int result;
     QStringList logged;
+    BootReason::Kind kind;
+    const char* reason;  // the reason's text
 };
 
 class WaitBootAckTest : public BootExchangeTest, public ::testing::WithParamInterface<AckRow> {};
@@ -61,16 +73,34 @@ TEST_P(WaitBootAckTest, ReadsTheAckOrTheErrorCode) {
     Deliver(row.answer);
     EXPECT_EQ(boot.exchange.WaitBootAck(0x06, kShortWait), row.result);
     EXPECT_EQ(ErrorLines(), row.logged);
+    EXPECT_EQ(boot.exchange.lastReason().kind, row.kind);
+    EXPECT_EQ(boot.exchange.lastReason().Text(), QLatin1String(row.reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, WaitBootAckTest,
-    ::testing::Values(AckRow{"ack_06", Hex("06"), 1, {}},
-                      AckRow{"error_90_21", Hex("90 21"), 0, {"エラーコード: 21"}},
-                      AckRow{"error_C3_0A", Hex("C3 0A"), 0, {"エラーコード: 0A"}},
-                      // The error code never came: no line.
-                      AckRow{"error_without_code_90", Hex("90"), 0, {}},
-                      AckRow{"silence", QByteArray(), 0, {}}),
+    ::testing::Values(
+        AckRow{"ack_06", Hex("06"), 1, {}, BootReason::Kind::None, "answered as awaited"},
+        AckRow{"error_90_21",
+               Hex("90 21"),
+               0,
+               {"エラーコード: 21"},
+               BootReason::Kind::ErrorAnswer,
+               "the error answer 90 21 (want 06)"},
+        AckRow{"error_C3_0A",
+               Hex("C3 0A"),
+               0,
+               {"エラーコード: 0A"},
+               BootReason::Kind::ErrorAnswer,
+               "the error answer C3 0A (want 06)"},
+        // The error code never came: no line.
+        AckRow{"error_without_code_90",
+               Hex("90"),
+               0,
+               {},
+               BootReason::Kind::ErrorAnswer,
+               "the answer 90 (want 06), and no error code after it in 300 ms"},
+        AckRow{"silence", QByteArray(), 0, {}, BootReason::Kind::NoAnswer, "no answer in 300 ms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BootExchangeTest, ErrorCodeIsADebugLineOnly) {
@@ -81,11 +111,9 @@ TEST_F(BootExchangeTest, ErrorCodeIsADebugLineOnly) {
 }
 
 TEST_F(BootExchangeTest, AckIsTakenAsSoonAsItArrives) {
+    const FrozenClock frozen;
     DeliverLater(100, Hex("06"));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(boot.exchange.WaitBootAck(0x06, kLongWait), 1);
-    EXPECT_LT(clock.elapsed(), kWellBeforeLongWait);
 }
 
 // Answers of every length class, the body arriving after the head.
@@ -131,6 +159,10 @@ TEST_F(BootExchangeTest, WrongSumFailsAndConsumesTheAnswer) {
     EXPECT_EQ(boot.exchange.WaitBootResponse(0x35, kLongWait, outLen, buffer), 0);
     EXPECT_EQ(outLen, 12);
     EXPECT_EQ(link.RxCount(), 0u);
+    const BootReason& reason = boot.exchange.lastReason();
+    EXPECT_EQ(reason.kind, BootReason::Kind::BadSum);
+    EXPECT_EQ(reason.got, uint32_t{buffer[11]});
+    EXPECT_EQ(reason.want, (reason.got - 1) & 0xFF);
 }
 
 TEST_F(BootExchangeTest, WrongFirstByteFailsAtOnceAndLeavesTheBytes) {
@@ -138,13 +170,12 @@ TEST_F(BootExchangeTest, WrongFirstByteFailsAtOnceAndLeavesTheBytes) {
     Deliver(Hex("A0 80"));
     std::array<uint8_t, kMaxDataAnswer> buffer{};
     int outLen = -1;
-    QElapsedTimer clock;
-    clock.start();
+    const FrozenClock frozen;
     EXPECT_EQ(boot.exchange.WaitBootResponse(0x30, kLongWait, outLen, buffer), 0);
-    EXPECT_LT(clock.elapsed(), kWellBeforeLongWait);
     EXPECT_EQ(outLen, -1);
     EXPECT_EQ(link.RxCount(), 2u);
     EXPECT_TRUE(ErrorLines().isEmpty());
+    EXPECT_EQ(boot.exchange.lastReason().Text(), "an answer that starts with A0 (want 30)");
 }
 
 TEST_F(BootExchangeTest, ShortAnswerTimesOut) {
@@ -153,6 +184,7 @@ TEST_F(BootExchangeTest, ShortAnswerTimesOut) {
     int outLen = -1;
     EXPECT_EQ(boot.exchange.WaitBootResponse(0x30, kShortWait, outLen, buffer), 0);
     EXPECT_EQ(outLen, -1);
+    EXPECT_EQ(boot.exchange.lastReason().Text(), "an answer cut short: 6 of 8 bytes in 300 ms");
 }
 
 TEST_F(BootExchangeTest, AnswerLongerThanTheCallersBufferIsRefusedNotWritten) {
@@ -162,15 +194,19 @@ TEST_F(BootExchangeTest, AnswerLongerThanTheCallersBufferIsRefusedNotWritten) {
     const std::span<uint8_t> buffer(storage.data() + 16, 8);
     Deliver(DataAnswer(0x30, 10));
     int outLen = -1;
+    const FrozenClock frozen;
     EXPECT_EQ(boot.exchange.WaitBootResponse(0x30, kLongWait, outLen, buffer), 0);
     EXPECT_TRUE(std::all_of(storage.begin(), storage.end(), [](uint8_t b) { return b == 0xA5; }));
     EXPECT_EQ(outLen, -1);
+    EXPECT_EQ(boot.exchange.lastReason().Text(),
+              "an answer of 13 bytes, longer than the 8 it may have");
 }
 
 struct ReadRow {
     const char* name;
     QByteArray head;  // 52 and SIZE
     int result;
+    const char* reason;  // the reason's text
 };
 
 class WaitReadResponseTest : public BootExchangeTest,
@@ -187,10 +223,9 @@ TEST_P(WaitReadResponseTest, SizeIsBoundedByBootRespBuf) {
     answer.append(QByteArray(64, '\x02'));
     Deliver(answer);
     int outLen = -1;
-    QElapsedTimer clock;
-    clock.start();
+    const FrozenClock frozen;
     EXPECT_EQ(boot.exchange.WaitReadResponse(0x52, kLongWait, outLen), row.result);
-    EXPECT_LT(clock.elapsed(), kWellBeforeLongWait);
+    EXPECT_EQ(boot.exchange.lastReason().Text(), QLatin1String(row.reason));
     if (row.result == 1) {
         EXPECT_EQ(outLen, 1280);
         EXPECT_EQ(boot.exchange.BootRespBuf[1278], 0x01);
@@ -201,14 +236,21 @@ TEST_P(WaitReadResponseTest, SizeIsBoundedByBootRespBuf) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WaitReadResponseTest,
-                         ::testing::Values(ReadRow{"size_1274_fills_the_buffer",
-                                                   Hex("52 00 00 04 FA"), 1},
-                                           ReadRow{"size_1275", Hex("52 00 00 04 FB"), 0},
-                                           ReadRow{"size_FFFFFFFF", Hex("52 FF FF FF FF"), 0},
-                                           ReadRow{"size_80000000", Hex("52 80 00 00 00"), 0},
-                                           ReadRow{"wrong_first_byte", Hex("FF 00 00 04 FA"), 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WaitReadResponseTest,
+    ::testing::Values(ReadRow{"size_1274_fills_the_buffer", Hex("52 00 00 04 FA"), 1,
+                              "answered as awaited"},
+                      ReadRow{"size_1275", Hex("52 00 00 04 FB"), 0,
+                              "an answer of 1281 bytes, longer than the 1280 it may have"},
+                      ReadRow{"size_FFFFFFFF", Hex("52 FF FF FF FF"), 0,
+                              "an answer of 4294967295 bytes, longer than the 1280 it "
+                              "may have"},
+                      ReadRow{"size_80000000", Hex("52 80 00 00 00"), 0,
+                              "an answer of 2147483654 bytes, longer than the 1280 it "
+                              "may have"},
+                      ReadRow{"wrong_first_byte", Hex("FF 00 00 04 FA"), 0,
+                              "an answer that starts with FF (want 52)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LockRow {
     const char* name;

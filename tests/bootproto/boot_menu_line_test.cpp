@@ -8,6 +8,7 @@
 
 #include "BootLineFixture.h"
 #include "bootproto/BootCommandMenu.h"
+#include "core/MatchingBitRate.h"
 
 namespace {
 
@@ -16,12 +17,13 @@ class BootMenuLineTest : public BootLineTest {
     Log windowLog{&memo};
     OPTION_DATA settings;  // the main window's settings
     std::function<void()> afterReopen;
-    BootCommandMenu menu{boot, windowLog, settings, codes, [this](int32_t portNo, int32_t rate) {
-                             const int open =
-                                 link.OpenPort(PtyLine(pty->slavePath(), rate, portNo));
-                             if (afterReopen) afterReopen();
-                             return open;
-                         }};
+    // The boot session's OpenForMatching, as the window passes it.
+    BootCommandMenu menu{
+        boot, windowLog, settings, codes, [this] {
+            const int open = link.OpenPort(PtyLine(pty->slavePath(), kMatchingBitRate, kComNumber));
+            if (afterReopen) afterReopen();
+            return open;
+        }};
 };
 
 // 60, SIZE 16, the demo test code (the byte A5 sixteen times), SUM.
@@ -46,7 +48,6 @@ TEST_F(BootMenuLineTest, BothIdCheckItemsSendTheTestCodeMasked) {
 // protocol, noise) is gone before the first 0x00 goes out.
 TEST_F(BootMenuLineTest, MatchingStartsFromAnEmptyRingAt19200) {
     link.SetBitRate(57600);
-    settings.Port = kComNumber;
     const uint8_t stray = 0xFF;
     afterReopen = [&] { link.ReceiveBytes(&stray, 1); };
     Script({{3, Hex("00")}, {4, Hex("E6")}});

@@ -7,6 +7,7 @@
 
 #include "BootLineFixture.h"
 #include "bootproto/BootCommandMenu.h"
+#include "core/MatchingBitRate.h"
 
 namespace {
 
@@ -14,11 +15,10 @@ TEST_F(BootLineTest, SlowCommandCheckWithoutTargetWritesFifteenNgLinesInOrder) {
     // The window's log: the debug display is off, so only NG lines appear.
     Log windowLog{&memo};
     OPTION_DATA settings;
-    settings.Port = kComNumber;
     int reopened = 0;
-    BootCommandMenu menu(boot, windowLog, settings, codes, [&](int32_t portNo, int32_t bitRate) {
+    BootCommandMenu menu(boot, windowLog, settings, codes, [&] {
         ++reopened;
-        return link.OpenPort(PtyLine(pty->slavePath(), bitRate, portNo));
+        return link.OpenPort(PtyLine(pty->slavePath(), kMatchingBitRate, kComNumber));
     });
 
     QElapsedTimer clock;

@@ -19,6 +19,7 @@
 #include "core/AccessCodes.h"
 #include "core/CpuInfo.h"
 #include "core/Log.h"
+#include "core/MatchingBitRate.h"
 #include "core/OptionData.h"
 #include "serial/SerialLink.h"
 #include "sim/Simulator.h"
@@ -55,7 +56,7 @@ class BootMenuTest : public ::testing::Test {
     // The connection as the update run makes it, so that the target waits
     // for programming and erase commands (status 0x3F).
     void Connect() {
-        ASSERT_EQ(link.OpenPort(SimLine(BootCommandMenu::kMatchingBitRate)), 1);
+        ASSERT_EQ(link.OpenPort(SimLine(kMatchingBitRate)), 1);
         ASSERT_EQ(boot.connection.ConnectBootMode(), 1);
         ASSERT_EQ(boot.idCheck.RunIdCheck(), 1);
         ASSERT_EQ(sim->bootStatus(), 0x3F);
@@ -88,10 +89,11 @@ class BootMenuTest : public ::testing::Test {
     CpuInfo cpu = CpuInfoFor(option.fCPUType, option.fROMSize);
     AccessCodes codes = AccessCodes::Demo();
     BootProtocol boot{link, controllerLog, option, cpu, codes, [] { return uint16_t{0}; }};
-    std::vector<std::pair<int32_t, int32_t>> reopened;
-    BootCommandMenu menu{boot, windowLog, settings, codes, [this](int32_t portNo, int32_t rate) {
-                             reopened.emplace_back(portNo, rate);
-                             return link.OpenPort(SimLine(rate, portNo));
+    // The boot session's OpenForMatching, as the window passes it.
+    int reopened = 0;
+    BootCommandMenu menu{boot, windowLog, settings, codes, [this] {
+                             ++reopened;
+                             return link.OpenPort(SimLine(kMatchingBitRate));
                          }};
     std::unique_ptr<nvqsim::Simulator> sim;
 };
@@ -100,7 +102,6 @@ const QString kDash = "--------------------------";
 
 TEST_F(BootMenuTest, CommandCheckWalksAnRX231ToTheProgrammingState) {
     StartSim(Flavour::Rx231, kCpuRX231);
-    settings.Port = kComNumber;
     ShowDetails();
     menu.MnCmdCheckClick();
 
@@ -131,7 +132,7 @@ TEST_F(BootMenuTest, CommandCheckWalksAnRX231ToTheProgrammingState) {
         "OK: 書き込み消去ステータス遷移",
     }));
     // clang-format on
-    EXPECT_EQ(reopened, (std::vector<std::pair<int32_t, int32_t>>{{kComNumber, 19200}}));
+    EXPECT_EQ(reopened, 1);
     EXPECT_EQ(link.BitRate(), 57600);
     EXPECT_EQ(sim->bootStatus(), 0x3F);
     // The RX231 setting sends the settings' frequency and ratios all the
@@ -151,7 +152,6 @@ TEST_F(BootMenuTest, CommandCheckWalksAnRX231ToTheProgrammingState) {
 // it, and every later step of the walk still runs and reports.
 TEST_F(BootMenuTest, CommandCheckOnAnRX630GoesOnAfterEachNg) {
     StartSim(Flavour::Rx630, kCpuRX630);
-    settings.Port = kComNumber;
     menu.MnCmdCheckClick();
 
     // Only the NG lines show while the debug display is off. The matching
@@ -283,7 +283,7 @@ TEST_F(BootMenuTest, FlashItemsTheRX231Refuses) {
 // IdCode1 or IdCode2, and the trace masks it like the other codes.
 TEST_F(BootMenuTest, IdCheckItemsSendTheTestCode) {
     StartSim(Flavour::Rx630, kCpuRX630, true);
-    ASSERT_EQ(link.OpenPort(SimLine(BootCommandMenu::kMatchingBitRate)), 1);
+    ASSERT_EQ(link.OpenPort(SimLine(kMatchingBitRate)), 1);
     ASSERT_EQ(boot.connection.ConnectBootMode(), 1);
     ShowDetails();
     controllerLog.flags() = {1, 1, 1};

@@ -29,7 +29,6 @@ struct CliResult {
     QByteArray out;
     QStringList outLines;
     QString err;
-    qint64 msAfterSignal = -1;  // from the (first) signal to the end
 
     QJsonObject Json() const {
         QJsonParseError error{};
@@ -108,7 +107,7 @@ class CliFixture : public ::testing::Test {
 
     // Runs the program to its end.
     CliResult Run(const QStringList& arguments, bool withPorts = true) {
-        return RunAndSignal(arguments, nullptr, 0, 0, withPorts);
+        return RunAndAct(arguments, nullptr, nullptr, withPorts);
     }
 
     // Runs the program and, once trigger(stderr so far) holds, sends it the
@@ -116,6 +115,22 @@ class CliFixture : public ::testing::Test {
     CliResult RunAndSignal(const QStringList& arguments,
                            const std::function<bool(const QString& err)>& trigger, int signalNumber,
                            int count = 1, bool withPorts = true, int endMs = 120000) {
+        const auto send = [this, signalNumber, count](pid_t pid) {
+            for (int i = 0; i < count; ++i) {
+                // Apart, so that the kernel does not merge them into one.
+                if (i > 0) QThread::msleep(100);
+                ::kill(signalProcessGroup ? -pid : pid, signalNumber);
+            }
+        };
+        return RunAndAct(arguments, trigger, send, withPorts, endMs);
+    }
+
+    // Runs the program and, once trigger(stderr so far) holds, calls
+    // act(the program's process id); then waits for its end at most endMs.
+    CliResult RunAndAct(const QStringList& arguments,
+                        const std::function<bool(const QString& err)>& trigger,
+                        const std::function<void(pid_t pid)>& act, bool withPorts = true,
+                        int endMs = 120000) {
         QProcess process;
         process.setProcessEnvironment(Environment(withPorts));
         process.setChildProcessModifier([group = signalProcessGroup, files = openFilesLimit] {
@@ -137,7 +152,6 @@ class CliFixture : public ::testing::Test {
         }
         EXPECT_TRUE(process.waitForStarted());
         CliResult result;
-        QElapsedTimer sinceSignal;
         if (trigger) {
             QElapsedTimer clock;
             clock.start();
@@ -148,16 +162,9 @@ class CliFixture : public ::testing::Test {
             }
             EXPECT_EQ(process.state(), QProcess::Running)
                 << "ended before the signal: " << result.err.toStdString();
-            sinceSignal.start();
-            for (int i = 0; i < count; ++i) {
-                // Apart, so that the kernel does not merge them into one.
-                if (i > 0) QThread::msleep(100);
-                const auto pid = static_cast<pid_t>(process.processId());
-                ::kill(signalProcessGroup ? -pid : pid, signalNumber);
-            }
+            if (act) act(static_cast<pid_t>(process.processId()));
         }
         result.finished = process.waitForFinished(endMs);
-        if (sinceSignal.isValid()) result.msAfterSignal = sinceSignal.elapsed();
         if (!result.finished) {
             process.kill();
             process.waitForFinished();

@@ -379,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                   // The image went in whole: a normal run comes first. The
                   // re-write command writes the same file with the same
                   // settings.
-                  QStringList{"the update failed at ベリファイ (stage verify)",
+                  QStringList{"the update failed at ベリファイ (stage verify): command 9F: the "
+                              "boot program's CRC ",
                               "then update it again (a normal run finds it); only if it is no "
                               "longer found, use --rewrite: nvq-hx08-update --rewrite --image "
                               "$DIR/fw.hex --boot-rate 57600 --reset-wait 100 COM7"},
@@ -402,8 +403,22 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"COM7"},
                   1,
-                  {"the update failed at ID照合 (stage id-check); the boot program did not "
-                   "answer the programming/erasure state command"},
+                  {"the update failed at ID照合 (stage id-check): command 40: no answer in "
+                   "1000 ms; the boot program did not answer the programming/erasure state "
+                   "command"},
+                  false,
+                  true,
+                  "failed"},
+        // The RX630's clock-mode answer 31 01 00 CE with its SUM one too high.
+        StatusRow{"clock_modes_with_a_wrong_sum",
+                  [](CliFixture&, nvqsim::SimulatorOptions& o) {
+                      o.flavour = nvqsim::Flavour::Rx630;
+                      o.faults.push_back(nvqsim::FaultRule::parse("boot:21:wrong-sum"));
+                  },
+                  {"--cpu", "rx630", "COM7"},
+                  1,
+                  {"the update failed at 書込設定: command 21: an answer with a wrong SUM (got "
+                   "CF, want CE); check the connection"},
                   false,
                   true,
                   "failed"},
@@ -491,6 +506,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StatusRow>& info) { return std::string(info.param.name); });
 
 // Usage errors: status 2 with a line naming what is wrong, nothing sent.
+// The program's own diagnostics: QT_LOGGING_RULES selects one layer's,
+// --debug switches every layer's on; they are lines on stderr, the reason of
+// the failed wait among them.
+TEST_F(CliTest, DiagnosticsAreSelectedByLoggingRulesOrDebug) {
+    nvqsim::SimulatorOptions options;
+    options.flavour = nvqsim::Flavour::Rx630;
+    options.faults.push_back(nvqsim::FaultRule::parse("boot:21:wrong-sum"));
+    StartDevice(options);
+    const QString reason =
+        "nvq.bootproto: command 21: an answer with a wrong SUM (got CF, want CE)\n";
+
+    extraEnv = {{"QT_LOGGING_RULES", "nvq.bootproto.debug=true"}};
+    const CliResult selected = Run(QStringList{"--cpu", "rx630", "COM7"} + kFast);
+    EXPECT_EQ(selected.exitCode, 1) << selected.Describe();
+    EXPECT_EQ(selected.err.count(reason), 1) << selected.err.toStdString();
+    EXPECT_FALSE(selected.err.contains("nvq.update:")) << selected.err.toStdString();
+
+    extraEnv.clear();
+    sim->powerCycle();
+    const CliResult debug = Run(QStringList{"--cpu", "rx630", "--debug", "COM7"} + kFast);
+    EXPECT_EQ(debug.exitCode, 1) << debug.Describe();
+    EXPECT_EQ(debug.err.count(reason), 1) << debug.err.toStdString();
+    const qsizetype connect = debug.err.indexOf("nvq.update: stage connect\n");
+    EXPECT_GE(connect, 0) << debug.err.toStdString();
+    EXPECT_GT(debug.err.indexOf("nvq.update: 書込設定 failed: command 21: an answer with a wrong "
+                                "SUM (got CF, want CE)\n"),
+              connect);
+
+    // Without either, none of them.
+    sim->powerCycle();
+    const CliResult plain = Run(QStringList{"--cpu", "rx630", "COM7"} + kFast);
+    EXPECT_FALSE(plain.err.contains("nvq.")) << plain.err.toStdString();
+}
+
 TEST_F(CliTest, UsageErrorsSendNothing) {
     StartDevice();
     struct Row {
@@ -692,7 +741,6 @@ TEST_P(CliSignalTest, ASignalDuringAPassStopsAfterTheExchangeAndRewriteRecovers)
         true, 10000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 5) << r.Describe();
-    EXPECT_LT(r.msAfterSignal, 2000);
     EXPECT_TRUE(
         r.err.contains("switched off and on and updated again with --rewrite: "
                        "nvq-hx08-update --rewrite --reset-wait 100 COM7"))

@@ -94,14 +94,29 @@ TEST(GangPorts, EachDeviceOnce) {
         }
     }
 
-    // Paths outside the map get numbers here, and the workers the same ones.
+    // Paths outside the map get numbers here, and each worker is handed its
+    // entry on its command line (the device is all after the first "=").
     ComMap::ForgetRegistered();
     QString error;
-    const auto outside = named({"COM8", "/tmp/nvq-gang-test-a", "/tmp/nvq-gang-test-b"}, &error);
+    const auto outside = named({"COM8", "/tmp/nvq-gang-test-a", "/tmp/nvq-gang=test;b"}, &error);
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->ports()[1].argument, "/tmp/nvq-gang-test-a");
-    EXPECT_EQ(outside->registeredEntries(),
-              (QStringList{"COM97=/tmp/nvq-gang-test-a", "COM98=/tmp/nvq-gang-test-b"}));
+    QStringList handed;
+    for (const GangPorts::Port& port : outside->ports()) {
+        handed << WorkerPortEntry::Text(port.entry);
+        const auto back = WorkerPortEntry::Parse(handed.last());
+        ASSERT_TRUE(back.has_value()) << handed.last().toStdString();
+        EXPECT_EQ(back->number, port.entry.number);
+        EXPECT_EQ(back->devicePath, port.entry.devicePath);
+    }
+    EXPECT_EQ(handed.mid(1),
+              (QStringList{"COM97=/tmp/nvq-gang-test-a", "COM98=/tmp/nvq-gang=test;b"}));
+    for (const char* bad : {"", "COM0=/dev/x", "COM256=/dev/x", "COM7", "ttyUSB0=/dev/ttyUSB0"})
+        EXPECT_FALSE(WorkerPortEntry::Parse(bad).has_value()) << bad;
+    // A worker's entry goes with its one PORT only.
+    EXPECT_FALSE(Parse({"--port-entry", "COM7=/dev/x", "COM7", "COM8"}, &error));
+    EXPECT_FALSE(Parse({"--port-entry", "COM7=/dev/x", "--auto-check"}, &error));
+    ASSERT_TRUE(Parse({"--port-entry", "COM97=/dev/x", "/dev/x"}, &error));
 
     ComMap::ForgetRegistered();
     const GangPorts all = GangPorts::FromMap(ComMap::FromSystem());
@@ -119,26 +134,26 @@ TEST(ProgressRecord, ParsesOnlyWellFormedLines) {
     struct Row {
         const char* line;
         bool valid;
-        ProgressRecord::Stage stage;
+        RunStage stage;
         int percent;
     };
-    using S = ProgressRecord::Stage;
+    using S = RunStage;
     const Row rows[] = {
         {"write 40", true, S::Write, 40},
         {"erase 0", true, S::Erase, 0},
         {"rom-version 100", true, S::RomVersion, 100},
         {"program-mode 0", true, S::ProgramMode, 0},
-        {"write 101", false, S::Start, 0},
-        {"write -1", false, S::Start, 0},
-        {"write 0040", false, S::Start, 0},
-        {"write 4x", false, S::Start, 0},
-        {"write  40", false, S::Start, 0},
-        {"write", false, S::Start, 0},
-        {"write ", false, S::Start, 0},
-        {" write 40", false, S::Start, 0},
-        {"Write 40", false, S::Start, 0},
-        {"format 40", false, S::Start, 0},
-        {"", false, S::Start, 0},
+        {"write 101", false, S::None, 0},
+        {"write -1", false, S::None, 0},
+        {"write 0040", false, S::None, 0},
+        {"write 4x", false, S::None, 0},
+        {"write  40", false, S::None, 0},
+        {"write", false, S::None, 0},
+        {"write ", false, S::None, 0},
+        {" write 40", false, S::None, 0},
+        {"Write 40", false, S::None, 0},
+        {"format 40", false, S::None, 0},
+        {"", false, S::None, 0},
     };
     for (const Row& row : rows) {
         const auto record = ProgressRecord::Parse(QByteArrayView(row.line));
@@ -150,7 +165,7 @@ TEST(ProgressRecord, ParsesOnlyWellFormedLines) {
     }
     EXPECT_FALSE(ProgressRecord::Parse(QByteArray("write 1") + QByteArray(100, ' ')));
     // Every stage survives the trip through its line.
-    for (int s = 0; s <= static_cast<int>(S::Identify); ++s) {
+    for (int s = 0; s <= static_cast<int>(S::Read); ++s) {
         ProgressRecord record;
         record.stage = static_cast<S>(s);
         record.percent = 57;
@@ -161,9 +176,6 @@ TEST(ProgressRecord, ParsesOnlyWellFormedLines) {
         EXPECT_EQ(back->stage, record.stage);
         EXPECT_EQ(back->percent, 57);
     }
-    EXPECT_EQ(ProgressRecord::StageOfStep(QStringLiteral("ライト中...")), S::Write);
-    EXPECT_EQ(ProgressRecord::StageOfStep(QStringLiteral("書き込み開始...")), S::ProgramMode);
-    EXPECT_FALSE(ProgressRecord::StageOfStep(QStringLiteral("ライト")));
 }
 
 // A stand-in worker: /bin/sh runs the script with the worker's arguments
@@ -246,7 +258,7 @@ TEST(GangWorker, KeepsTheReportTheLogAndTheStage) {
     // The worker is told to report as JSON on stdout, and its PORT after "--".
     EXPECT_EQ(w.report()["args"].toString(), "- --progress-fd -- COM7");
     EXPECT_EQ(w.logLines(), (QStringList{"line one", "line two"}));
-    EXPECT_EQ(w.stage(), ProgressRecord::Stage::Erase);
+    EXPECT_EQ(w.stage(), RunStage::Erase);
     EXPECT_EQ(w.percent(), 50);
 }
 
@@ -277,7 +289,7 @@ TEST(GangWorker, SignalsReachTheWorkerOrKeepItFromStarting) {
     QObject::connect(running.worker.get(), &GangWorker::progressed, &untilWrite, &QEventLoop::quit);
     QTimer::singleShot(10000, &untilWrite, &QEventLoop::quit);
     untilWrite.exec();
-    ASSERT_EQ(running.worker->stage(), ProgressRecord::Stage::Write);
+    ASSERT_EQ(running.worker->stage(), RunStage::Write);
     running.worker->Signal(SIGINT);
     running.Wait();
     EXPECT_EQ(running.worker->exitStatus(), kExitInterrupted);
@@ -342,7 +354,7 @@ QJsonObject Report(const char* com, const char* result, int status, bool needsRe
 }
 
 TEST(GangReport, TheTableNamesEachPortAndWhatToDoNext) {
-    using S = ProgressRecord::Stage;
+    using S = RunStage;
     GangReport gang(false, {"--cpu", "rx630", "--image", "my fw.mot"});
     gang.Add({Report("COM7", "ok", 0, false, "V02.01.00"), 0, S::RomVersion, "COM7"});
     gang.Add({Report("COM8", "failed", 1, true), 1, S::Write, "/dev/ttyUSB0"});
@@ -378,7 +390,7 @@ TEST(GangReport, TheTableNamesEachPortAndWhatToDoNext) {
 // --all: the gang is the ports where an R/W answered; the others are listed
 // and count for nothing, unless no R/W answered anywhere.
 TEST(GangReport, AllCountsOnlyThePortsWithAnRw) {
-    using S = ProgressRecord::Stage;
+    using S = RunStage;
     GangReport gang(true, {});
     gang.Add({Report("COM1", "not-found", 3), 3, S::Search, "COM1"});
     gang.Add({Report("COM7", "ok", 0, false, "V02.01.00"), 0, S::RomVersion, "COM7"});

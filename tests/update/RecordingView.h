@@ -28,8 +28,9 @@ class RecordingView : public UpdateView {
         if (!text.isEmpty()) addresses << text;
     }
     void OpenResultDialog() override { ++dialogsOpened; }
-    void SetResultStep(const QString& label1) override {
+    void SetResultStep(RunStage stage, const QString& label1) override {
         steps << label1;
+        stepStages.push_back(stage);
         if (mainEnabled) ++stepsWhileEnabled;
     }
     void SetResultNote(const QString& label2) override {
@@ -45,6 +46,7 @@ class RecordingView : public UpdateView {
         writeErrors << text + "|" + caption;
     }
     void PlaySound(Sound sound) override { sounds.push_back(sound); }
+    void SetStage(RunStage stage) override { stages.push_back(stage); }
     void ProcessEvents() override {}
     void ShowRWError(const QString& text) override { rwErrors << text; }
 
@@ -64,6 +66,8 @@ class RecordingView : public UpdateView {
     int dialogsOpened = 0;
     int dialogsFinished = 0;
     QStringList steps;
+    std::vector<RunStage> stepStages;  // the stage beside each step text
+    std::vector<RunStage> stages;      // every stage the run entered, in order
     QString note;
     QString verdict;
     bool verdictOk = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,14 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
               QStringList({"", "", "", "ID照合", "イレース", "ライト", "ベリファイ", "", ""}));
     EXPECT_EQ(view.steps, QStringList({"書き込み開始...", "書込設定中...", "ID照合中...",
                                        "イレース中...", "ライト中...", "ベリファイ中..."}));
+    // Each text with the stage it stands for, and every stage the run entered,
+    // also those it shows no text for.
+    using S = RunStage;
+    EXPECT_EQ(view.stepStages, std::vector<RunStage>({S::PortOpen, S::Connect, S::IdCheck, S::Erase,
+                                                      S::Write, S::Verify}));
+    EXPECT_EQ(view.stages,
+              std::vector<RunStage>({S::PortOpen, S::ProgramMode, S::Connect, S::IdCheck, S::Erase,
+                                     S::Write, S::Verify, S::BootExit, S::RomVersion}));
     EXPECT_EQ(view.notes, QStringList({"書き込み中は、電源を切らないでください",
                                        "アップデートが正常に終了しました"}));
     // The window stays disabled while the steps run, and is enabled at the end.
@@ -131,7 +140,7 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
     EXPECT_TRUE(view.mainEnabled);
     EXPECT_EQ(view.dialogsOpened, 1);
     EXPECT_EQ(view.dialogsFinished, 1);
-    EXPECT_EQ(run->FailStage, UpdateRun::kStageNone);
+    EXPECT_EQ(run->FailStage, RunStage::None);
     EXPECT_EQ(sim->firmwareVersion(), demo_firmware::kDemoVersion);
     EXPECT_FALSE(cont->link.IsOpen());
 
@@ -217,7 +226,7 @@ TEST_P(UpdateRunTest, RefusedIdCodeTriesBothCodesOnce) {
     sim->setIdCodes("OTHER-CODE-00001", "OTHER-CODE-00002");
     run->RunUpdate();
     EXPECT_TRUE(ResultLines().contains("ID照合     : NG"));
-    EXPECT_EQ(run->FailStage, UpdateRun::kStageIdCheck);
+    EXPECT_EQ(run->FailStage, RunStage::IdCheck);
     EXPECT_EQ(CountFrames("60 10"), 2);
 }
 
@@ -266,7 +275,7 @@ TEST_P(UpdateRunTest, ReWriteModeRecoversAfterAFailedWritePass) {
     StartDevice();
     sim->addFault("boot:50:error=53@40");
     run->RunUpdate();
-    ASSERT_EQ(run->FailStage, UpdateRun::kStageWrite);
+    ASSERT_EQ(run->FailStage, RunStage::Write);
 
     // The user switches the R/W off and on: its half-written firmware no
     // longer answers, so it sits in its boot program. Re-write mode goes on
@@ -300,7 +309,7 @@ class UpdateRunRx231Test : public UpdateRunTest {};
 struct FailureRow {
     const char* name;
     const char* fault;  // a simulator fault rule, or empty
-    int32_t stage;
+    RunStage stage;
     const char* ngLine;  // the failed step's line, or empty (the verify has none)
     const QStringList* advice;
     bool writeError = false;  // the run ended on an error of the line
@@ -310,27 +319,34 @@ struct FailureRow {
 
 TEST_P(UpdateRunRx231Test, FailurePaths) {
     const FailureRow rows[] = {
-        {"port", "", UpdateRun::kStageNone, "NG: Port Open", &kCheckConnectionAdvice, false, false,
-         true},
-        {"program_mode_ignored", "rw:N9B:silence", UpdateRun::kStageNone, "書込設定   : NG",
+        {"port", "", RunStage::None, "NG: Port Open", &kCheckConnectionAdvice, false, false, true},
+        {"program_mode_ignored", "rw:N9B:silence", RunStage::None, "書込設定   : NG",
          &kCheckConnectionAdvice},
-        {"id_check", "boot:40:error", UpdateRun::kStageIdCheck, "ID照合     : NG",
-         &kWriteAgainAdvice},
-        {"erase", "boot:48:error=54", UpdateRun::kStageErase, "イレース   : NG", &kRewriteAdvice},
-        {"erase_hangup", "boot:48:hangup", UpdateRun::kStageErase, "書き込みエラー",
-         &kRewriteAdvice, true},
-        {"write", "boot:50:error=53@3", UpdateRun::kStageWrite, "ライト     : NG", &kRewriteAdvice},
-        {"write_hangup", "boot:50:hangup@10", UpdateRun::kStageWrite, "書き込みエラー",
-         &kRewriteAdvice, true},
-        {"verify", "boot:9F:wrong-crc", UpdateRun::kStageVerify, "", &kWriteAgainAdvice},
-        {"rom_version_silent", "rw:O90:silence", UpdateRun::kStageNone, "NG : Get ROM Version",
+        {"id_check", "boot:40:error", RunStage::IdCheck, "ID照合     : NG", &kWriteAgainAdvice},
+        {"erase", "boot:48:error=54", RunStage::Erase, "イレース   : NG", &kRewriteAdvice},
+        {"erase_hangup", "boot:48:hangup", RunStage::Erase, "書き込みエラー", &kRewriteAdvice,
+         true},
+        {"write", "boot:50:error=53@3", RunStage::Write, "ライト     : NG", &kRewriteAdvice},
+        {"write_hangup", "boot:50:hangup@10", RunStage::Write, "書き込みエラー", &kRewriteAdvice,
+         true},
+        {"verify", "boot:9F:wrong-crc", RunStage::Verify, "", &kWriteAgainAdvice},
+        {"rom_version_silent", "rw:O90:silence", RunStage::None, "NG : Get ROM Version",
          &kCheckConnectionAdvice},
         // The boot program never got the exit command: it answers the R/W's
         // frame with its own bytes, which are no version.
-        {"boot_exit_lost", "boot:9D:silence", UpdateRun::kStageNone, "NG : Get ROM Version",
+        {"boot_exit_lost", "boot:9D:silence", RunStage::None, "NG : Get ROM Version",
          &kCheckConnectionAdvice},
-        {"factory_init", "rw:N71:error", UpdateRun::kStageNone, "FLASH DATA : NG",
-         &kCheckConnectionAdvice, false, true},
+        {"factory_init", "rw:N71:error", RunStage::None, "FLASH DATA : NG", &kCheckConnectionAdvice,
+         false, true},
+    };
+    // Why the failed step's last exchange failed, where it was one with the
+    // boot program (the start of the text: CRCs differ from image to image).
+    const std::map<std::string, QString> reasons = {
+        {"program_mode_ignored", "command 00: no answer in 1500 ms"},
+        {"id_check", "command 40: a wrong answer (got C0, want 06)"},
+        {"erase", "command 48: the error answer C8 54 (want 06)"},
+        {"write", "command 50: the error answer D0 53 (want 06)"},
+        {"verify", "command 9F: the boot program's CRC "},
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -350,11 +366,19 @@ TEST_P(UpdateRunRx231Test, FailurePaths) {
         EXPECT_EQ(view.verdict, "NG") << lines.join('\n').toStdString();
         EXPECT_FALSE(view.verdictOk);
         EXPECT_EQ(run->FailStage, row.stage);
-        EXPECT_EQ(UpdateRun::NeedsRewrite(run->FailStage), row.advice == &kRewriteAdvice);
+        EXPECT_EQ(NeedsRewrite(run->FailStage), row.advice == &kRewriteAdvice);
+        const auto reason = reasons.find(row.name);
+        if (reason != reasons.end()) {
+            EXPECT_TRUE(run->failReason().WithCommand().startsWith(reason->second))
+                << run->failReason().WithCommand().toStdString();
+        } else if (!row.writeError) {
+            EXPECT_FALSE(run->failReason().failed())
+                << run->failReason().WithCommand().toStdString();
+        }
         if (*row.ngLine != '\0') {
             EXPECT_TRUE(lines.contains(row.ngLine));
         }
-        EXPECT_FALSE(lines.contains("ベリファイ : OK") && row.stage == UpdateRun::kStageVerify);
+        EXPECT_FALSE(lines.contains("ベリファイ : OK") && row.stage == RunStage::Verify);
         // The new firmware's version shows only when it answered.
         EXPECT_EQ(lines.contains(kVersionLine), row.factoryInit);
         ASSERT_GE(lines.size(), row.advice->size() + 2);
@@ -370,7 +394,7 @@ TEST_P(UpdateRunRx231Test, FailurePaths) {
         EXPECT_EQ(view.dialogsFinished, 1);
         EXPECT_EQ(boxes.size(), row.portMissing ? 1 : 0);
         // Nothing is closed behind a failed flash step.
-        if (row.stage != UpdateRun::kStageNone) {
+        if (row.stage != RunStage::None) {
             EXPECT_EQ(CountFrames("9D"), 0);
         }
     }
@@ -405,7 +429,7 @@ TEST_P(UpdateRunRx231Test, AFailedIdCheckKeepsItsCause) {
         sim->setIdProtection(row.idProtection);
         if (row.idCodes != nullptr) sim->setIdCodes(row.idCodes, row.idCodes);
         EXPECT_FALSE(run->RunUpdate());
-        EXPECT_EQ(run->FailStage, UpdateRun::kStageIdCheck);
+        EXPECT_EQ(run->FailStage, RunStage::IdCheck);
         EXPECT_EQ(run->idCheckFailure(), row.failure);
         EXPECT_EQ(!run->lineError().isEmpty(), row.lineError) << run->lineError().toStdString();
         EXPECT_FALSE(run->programModeRefused());
@@ -418,7 +442,7 @@ TEST_P(UpdateRunRx231Test, EraseFailureAtTheFourthBlock) {
     windowLog.flags().fDispDebugInfo = 1;
     cont->log.flags().fDispDebugInfo = 1;
     run->RunUpdate();
-    EXPECT_EQ(run->FailStage, UpdateRun::kStageErase);
+    EXPECT_EQ(run->FailStage, RunStage::Erase);
     EXPECT_TRUE(memo.lines.contains("3Erase 失敗 : 0x00000003"));
     EXPECT_TRUE(memo.lines.contains("NG: 消去"));
     EXPECT_TRUE(memo.lines.contains("イレース   : NG"));
@@ -480,7 +504,8 @@ TEST_P(UpdateRunRx231Test, AStopBeforeTheNextFrameEndsTheRunAsInterrupted) {
     EXPECT_FALSE(stopped.RunUpdate());
     EXPECT_TRUE(stopped.interrupted());
     EXPECT_TRUE(stopped.programModeSent());
-    EXPECT_EQ(stopped.FailStage, UpdateRun::kStageWrite);
+    EXPECT_EQ(stopped.FailStage, RunStage::Write);
+    EXPECT_EQ(stopped.stage(), RunStage::Write);
     EXPECT_EQ(stopped.currentStep(), "ライト");
     EXPECT_TRUE(during.writeErrors.isEmpty());
     EXPECT_EQ(during.verdict, "NG");

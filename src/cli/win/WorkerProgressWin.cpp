@@ -19,7 +19,7 @@ WorkerProgress::WorkerProgress(int fd) : fd_(fd) {
     SetNamedPipeHandleState(HandleOf(fd_), &mode, nullptr, nullptr);
 }
 
-void WorkerProgress::SetStage(ProgressRecord::Stage stage) {
+void WorkerProgress::SetStage(RunStage stage) {
     if (sent_ && stage == record_.stage) return;
     record_.stage = stage;
     record_.percent = 0;
