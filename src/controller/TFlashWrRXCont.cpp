@@ -24,6 +24,9 @@ TFlashWrRXCont::TFlashWrRXCont(QObject* owner, LogMemo* memo, const OPTION_DATA&
     image.InitImageBuffer(Cpu.UserAreaEnd - Cpu.UserAreaStart + 1);
     if (Option.Port == 0) Option.Port = 1;
     link.Configure(LineSettings::Standard(PortEntry(Option.Port), Option.BaudRate, Option));
+    // A wire trace of everything on the line, for a report from the field.
+    const QString wireTrace = qEnvironmentVariable("NVQ_WIRE_TRACE");
+    if (!wireTrace.isEmpty()) link.RecordWireTrace(wireTrace, WireRecorder::SettingsOf(Option));
 }
 
 TFlashWrRXCont::~TFlashWrRXCont() { link.ClosePort(); }

@@ -49,4 +49,8 @@ class LineBackend {
     virtual void WaitForEvents(uint32_t ms) = 0;
     // A prescribed sleep: the whole time passes.
     virtual void Sleep(uint32_t ms) = 0;
+
+    // What the driver took when the line was opened (low latency, flow
+    // control), for the debug display; empty when there is nothing to tell.
+    virtual QString Tuning() const { return {}; }
 };

@@ -1,8 +1,11 @@
 #include "serial/SerialLink.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
 
+#include "core/PrintableText.h"
 #include "serial/CheckTimeOut.h"
 
 SerialLink::SerialLink(Log& log, QObject* parent)
@@ -18,7 +21,7 @@ SerialLink::SerialLink(Log& log, LineBackend& line, QObject* parent)
 }
 
 SerialLink::~SerialLink() {
-    line_.Close();
+    ClosePort();
     line_.SetReceiver(nullptr);
 }
 
@@ -35,6 +38,7 @@ int SerialLink::OpenPort(const LineSettings& settings) {
     if (stopRequested_) return 0;
     QString why;
     if (!line_.Open(&why)) {
+        if (wire_) wire_->OpenFailed(settings_.port.devicePath, why);
         log_.AddLog(why, 0);
         if (openReport_) openReport_(settings_.port, why);
         if (messageBox_) {
@@ -44,6 +48,16 @@ int SerialLink::OpenPort(const LineSettings& settings) {
         return 0;
     }
     if (!line_.IsOpen()) return 0;
+    if (wire_) {
+        wire_->Open(settings_.port.devicePath, WireSettings());
+        wireOpen_ = true;
+        wireLost_ = false;
+    }
+    if (log_.debugShown()) {
+        const QString tuning = line_.Tuning();
+        if (!tuning.isEmpty())
+            log_.AddLog(settings_.port.label() + QStringLiteral(": ") + tuning, 0);
+    }
     ClearRxBuffer();
     return 1;
 }
@@ -52,11 +66,51 @@ int SerialLink::ReopenAt(int32_t bitRate, bool customRate) {
     return OpenPort(settings_.WithRate(bitRate, customRate));
 }
 
-void SerialLink::ClosePort() { line_.Close(); }
+void SerialLink::ClosePort() {
+    line_.Close();
+    // Also when the line closed itself after the device went.
+    if (wire_ && wireOpen_) wire_->Close();
+    wireOpen_ = false;
+}
 
 void SerialLink::SetBitRate(int32_t standardRate) {
     settings_ = settings_.WithRate(standardRate, false);
     line_.Configure(settings_);
+    if (wire_ && wireOpen_ && line_.IsOpen()) wire_->Set(WireSettings());
+}
+
+void SerialLink::RecordWireTrace(const QString& path, const QString& settings) {
+    const QString program = QCoreApplication::applicationName();
+    wire_ = std::make_unique<WireRecorder>(
+        path, WireRecorder::Header{program, QStringLiteral(NVQ_PRODUCT_VERSION), settings},
+        [this](const QString& file, const QString& why) { ReportWireTraceFailure(file, why); });
+    wireOpen_ = false;
+    wireLost_ = false;
+}
+
+void SerialLink::ReportWireTraceFailure(const QString& path, const QString& why) {
+    const QString file = PrintableText(path);
+    const QString program = QCoreApplication::applicationName();
+    std::fprintf(stderr, "%s: wire trace %s: %s; nothing more is recorded, the work goes on\n",
+                 program.toLocal8Bit().constData(), file.toLocal8Bit().constData(),
+                 why.toLocal8Bit().constData());
+    std::fflush(stderr);
+    log_.AddLog(
+        QStringLiteral("ワイヤトレース %1 に記録できません (%2)。記録を止め、処理は続けます。")
+            .arg(file, why),
+        1);
+}
+
+WireLineSettings SerialLink::WireSettings() const {
+    // The line never runs with flow control (TComPort): the trace says what
+    // the line does, not what the settings asked.
+    return WireLineSettings{line_.BitRate(), settings_.parityBits, 0};
+}
+
+void SerialLink::RecordLost(const QString& why) {
+    if (!wire_ || !wireOpen_ || wireLost_) return;
+    wire_->Lost(why);
+    wireLost_ = true;
 }
 
 void SerialLink::ClearRxBuffer() {
@@ -71,7 +125,14 @@ qint64 SerialLink::SendBytes(const uint8_t* buffer, qint64 count, bool clearFirs
     // A port the device took away is a write error, not a closed port.
     ThrowIfLost();
     if (!line_.IsOpen()) return 0;
-    const qint64 written = line_.Write(buffer, count);
+    if (wire_) wire_->Tx(buffer, static_cast<size_t>(std::max<qint64>(count, 0)), hidden);
+    qint64 written = 0;
+    try {
+        written = line_.Write(buffer, count);
+    } catch (const PortWriteError& error) {
+        RecordLost(QString::fromStdString(error.what()));
+        throw;
+    }
     if (log_.txTraceShown()) {
         log_.AddLog(
             QStringLiteral("TX: ") +
@@ -91,11 +152,13 @@ void SerialLink::CommX1RxChar(qint64 count) {
 
 void SerialLink::ReceiveBytes(const uint8_t* data, size_t count) {
     if (count == 0) return;
+    if (wire_) wire_->Rx(data, count);
     ring_.Append(data, count);
     if (log_.rxTraceShown()) log_.AddLog(QStringLiteral("RX: ") + HexByteList(data, count), 0);
 }
 
 void SerialLink::CommX1Error(ComErrors errors) {
+    if (line_.Lost()) RecordLost(QStringLiteral("the line was hung up or the device removed"));
     if (log_.flags().fDispDebugInfo == 0) return;
     log_.AddLog(ComErrorsText(errors), 0);
 }

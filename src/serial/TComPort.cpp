@@ -58,9 +58,9 @@ void TComPort::Configure(const LineSettings& settings) {
         QSerialPort::MarkParity, QSerialPort::SpaceParity};
     const int parity = settings.parityBits;
     serial_.setParity(parity >= 0 && parity <= 4 ? kParity[parity] : QSerialPort::NoParity);
-    serial_.setFlowControl(settings.flowCont == 1   ? QSerialPort::HardwareControl
-                           : settings.flowCont == 2 ? QSerialPort::SoftwareControl
-                                                    : QSerialPort::NoFlowControl);
+    // Never flow control, whatever the settings ask: 0x11 and 0x13 are
+    // bytes of the protocols (see PortTuning).
+    serial_.setFlowControl(QSerialPort::NoFlowControl);
 }
 
 void TComPort::applyRate() { serial_.setBaudRate(baudRate_); }
@@ -93,6 +93,9 @@ bool TComPort::Open(QString* why) {
         serial_.clearError();
         return false;
     }
+    // Before the rate: the tuning writes the line's settings back as it
+    // read them, and a custom rate is Qt's to set.
+    tuning_ = PortTuning::Apply(static_cast<int>(serial_.handle()));
     // A custom rate is only accepted once the device is open.
     applyRate();
     serial_.setRequestToSend(true);

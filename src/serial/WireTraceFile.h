@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What every wire trace begins with, before the format's version.
+inline constexpr char kWireTraceMagicPrefix[] = "nvq-wire-trace ";
+
+// The file a wire trace is written to. It is opened by its own name only: a
+// symbolic link planted where the trace is to be created is not followed
+// (O_NOFOLLOW), and only a regular file is written. An existing file is
+// replaced only when it is an earlier wire trace (or empty), so that a
+// trace named after the firmware file or a log by mistake cannot destroy
+// it; and only by one program at a time (flock: several workers of a gang
+// sharing the name would otherwise mix their lines into one file). Every
+// line goes to the file as it is written, with no buffer of our own: a
+// crash mid-update leaves the trace up to the crash.
+class WireTraceFile {
+  public:
+    WireTraceFile() = default;
+    ~WireTraceFile();
+    WireTraceFile(const WireTraceFile&) = delete;
+    WireTraceFile& operator=(const WireTraceFile&) = delete;
+
+    // False with *why (English, without the file's name) when the file
+    // cannot be had.
+    bool Create(const QString& path, QString* why);
+    // Writes every byte; false with *why when the file refused them.
+    bool Write(const QByteArray& bytes, QString* why);
+    void Close();
+    bool isOpen() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
