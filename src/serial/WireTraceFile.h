@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,11 +27,13 @@ class WireTraceFile {
     // False with *why (English, without the file's name) when the file
     // cannot be had.
     bool Create(const QString& path, QString* why);
-    // Writes every byte; false with *why when the file refused them.
+    // Writes every byte; false with *why when the file refused them, the
+    // file then ending where it did before.
     bool Write(const QByteArray& bytes, QString* why);
     void Close();
     bool isOpen() const { return fd_ >= 0; }
 
   private:
     int fd_ = -1;
+    off_t length_ = 0;  // what was written whole
 };

@@ -67,6 +67,7 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return refuse(ErrorText(errno));
     fd_ = fd;
+    length_ = 0;
     return true;
 }
 
@@ -82,10 +83,16 @@ bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             *why = ErrorText(written < 0 ? errno : EIO);
+            // A line cut short would be read as a wrong event: the file ends
+            // with the last whole one.
+            if (done > 0) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd_, length_);
+            }
             return false;
         }
         done += written;
     }
+    length_ += done;
     return true;
 }
 
