@@ -207,6 +207,12 @@ void SerialLink::ThrowIfStoppedBeforeFrame() const {
 
 bool SerialLink::PollWait(uint32_t timeoutMs, const std::function<bool()>& condition) {
     CheckTimeOut(0, timeoutMs);
+    // The port reads while it waits for a write to go out: an answer that
+    // came meanwhile is complete before the first step. A stop and a lost
+    // line come first, as in every step.
+    ThrowIfStopped();
+    ThrowIfLost();
+    if (condition()) return true;
     for (;;) {
         PollStep(kPollMs);
         // An answer can no longer come from a device that is gone.

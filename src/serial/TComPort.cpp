@@ -179,11 +179,14 @@ qint64 TComPort::Read(uint8_t* data, qint64 max) {
 }
 
 void TComPort::WaitForEvents(uint32_t ms) {
+    // Counted from before the first round: bytes that it delivers (the
+    // receive event takes them from the port at once) end the wait as well,
+    // instead of a whole step waited for more.
+    const uint64_t before = rxEvents_;
     QCoreApplication::processEvents();
     // Even a step of 0 ms runs the loop once more: a notifier that the first
     // round made ready (a device that answered meanwhile) is served now.
-    if (serial_.bytesAvailable() > 0) return;
-    const uint64_t before = rxEvents_;
+    if (rxEvents_ != before || serial_.bytesAvailable() > 0) return;
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
