@@ -28,6 +28,7 @@
 #include "platform/Tick.h"
 #include "resources/Resources.h"
 #include "serial/SerialLink.h"
+#include "serial/TComPort.h"
 #include "sim/Simulator.h"
 #include "update/UpdateRun.h"
 #include "update/UpdateView.h"

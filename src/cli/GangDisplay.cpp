@@ -1,8 +1,5 @@
 #include "cli/GangDisplay.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QJsonObject>
 
@@ -10,6 +7,7 @@
 #include "cli/GangWorker.h"
 #include "cli/ProgressBar.h"
 #include "core/PrintableText.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -118,10 +116,9 @@ void GangDisplay::Redraw() {
 
 void GangDisplay::Draw() {
     if (style_ != Style::Live || closed_ || workers_.isEmpty()) return;
-    winsize size{};
-    const bool known = ::ioctl(fileno(err_), TIOCGWINSZ, &size) == 0;
-    const int rows = known && size.ws_row > 0 ? size.ws_row : kDefaultRows;
-    const int columns = known && size.ws_col > 0 ? size.ws_col : kDefaultColumns;
+    const std::optional<TerminalSize> size = TerminalSizeOf(err_);
+    const int rows = size && size->rows > 0 ? size->rows : kDefaultRows;
+    const int columns = size && size->columns > 0 ? size->columns : kDefaultColumns;
     // A line that wrapped would take two rows, and the next erase one too few.
     QString text;
     const QStringList lines = LiveLines(std::max(1, rows - 1));

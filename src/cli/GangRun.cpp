@@ -1,7 +1,5 @@
 #include "cli/GangRun.h"
 
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -23,6 +21,7 @@
 #include "cli/RunReport.h"
 #include "cli/SettingOptions.h"
 #include "cli/SignalWatch.h"
+#include "cli/WorkerProcess.h"
 #include "core/AccessCodes.h"
 #include "core/CpuInfo.h"
 #include "core/PrintableText.h"
@@ -34,20 +33,6 @@
 namespace {
 
 constexpr char kProgram[] = "nvq-hx08-update";
-
-// The soft limit of open files: raised to the hard one for a gang, whose
-// parent holds three channels of every worker.
-rlim_t DescriptorLimit() {
-    rlimit limit{};
-    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
-}
-
-void RaiseDescriptorLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-}
 
 // "1 R/W", "3 R/Ws".
 QString Count(int count, const char* thing) {
@@ -146,7 +131,7 @@ bool GangRun::OpenOutputs() {
     QString error;
     if (!options_.jsonPath.isEmpty() && options_.jsonPath != QLatin1String("-") &&
         !jsonFile_.Open(options_.jsonPath, OutputFile::Mode::Truncate, &error)) {
-        Print(QStringLiteral("%1: cannot write the JSON file %2")
+        Print(QStringLiteral("%1: cannot write the JSON file: %2")
                   .arg(QLatin1String(kProgram), error));
         return false;
     }
@@ -271,7 +256,7 @@ void GangRun::StartWorkers() {
     for (const auto& worker : workers_) {
         if (running_ >= limit) break;
         if (worker->state() != GangWorker::State::Waiting) continue;
-        if (GangWorker::HasDescriptorsToStart()) {
+        if (WorkerProcess::HasDescriptorsToStart()) {
             ++running_;
             worker->Start(program, WorkerArguments(worker->port()), WorkerEnvironment());
             if (worker->state() == GangWorker::State::Running) display_.Started(worker.get());
@@ -286,12 +271,12 @@ void GangRun::StartWorkers() {
                 Print(QStringLiteral("%1: no more file descriptors (limit %2) to start another "
                                      "worker: the ports left wait for a running one to end")
                           .arg(QLatin1String(kProgram))
-                          .arg(DescriptorLimit()));
+                          .arg(WorkerProcess::DescriptorLimit()));
             }
             break;
         }
         worker->FailToStart(QStringLiteral("this process may open no more files (limit %1)")
-                                .arg(DescriptorLimit()));
+                                .arg(WorkerProcess::DescriptorLimit()));
     }
     starting_ = false;
 }
@@ -375,7 +360,7 @@ int GangRun::Finish() {
 
 int GangRun::Run() {
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); }, nullptr);
-    RaiseDescriptorLimit();
+    WorkerProcess::RaiseDescriptorLimit();
 
     if (options_.all) {
         ports_ = GangPorts::FromMap(ComMap::FromSystem());

@@ -1,13 +1,7 @@
 #include "cli/GangWorker.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <QJsonDocument>
-#include <cerrno>
-#include <cstring>
+#include <utility>
 
 #include "cli/ExitStatus.h"
 #include "cli/NativeName.h"
@@ -17,21 +11,11 @@
 
 namespace {
 
-constexpr qsizetype kReadChunk = 4096;
 // How long a worker that is still running when its parent goes away may
 // take to stop the safe way before it is left to its SIGTERM.
 constexpr int kStopWaitMs = 60000;
-// The descriptors a start opens at once: the progress pipe, QProcess's
-// three channels and its start-up pipe, with room to spare.
-constexpr int kDescriptorsToStart = 16;
 
-QString SignalText(int signalNumber) {
-    const char* name = SignalWatch::SignalName(signalNumber);
-    if (std::strcmp(name, "a signal") != 0) return QLatin1String(name);
-    return QStringLiteral("signal %1 (%2)")
-        .arg(signalNumber)
-        .arg(QString::fromLocal8Bit(::strsignal(signalNumber)));
-}
+QString SignalText(int signalNumber) { return WorkerProcess::SignalText(signalNumber); }
 
 }  // namespace
 
@@ -45,23 +29,10 @@ GangWorker::~GangWorker() {
     // The gang waits for every worker; this only runs when the parent ends
     // early. SIGTERM lets the child stop the safe way, as a signal would.
     if (state_ == State::Running && process_) {
-        ::kill(static_cast<pid_t>(process_->processId()), SIGTERM);
+        plumbing_.AskToStop(*process_);
         process_->waitForFinished(kStopWaitMs);
     }
     ClosePipe();
-}
-
-bool GangWorker::HasDescriptorsToStart() {
-    int fds[kDescriptorsToStart];
-    int opened = 0;
-    while (opened < kDescriptorsToStart) {
-        fds[opened] = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (fds[opened] < 0) break;
-        ++opened;
-    }
-    const bool room = opened == kDescriptorsToStart;
-    for (int i = 0; i < opened; ++i) ::close(fds[i]);
-    return room;
 }
 
 void GangWorker::FailToStart(const QString& why) {
@@ -72,61 +43,35 @@ void GangWorker::FailToStart(const QString& why) {
 
 void GangWorker::Start(const QString& program, const QStringList& arguments,
                        const QProcessEnvironment& environment) {
-    int fds[2] = {-1, -1};
-    const int pipeError = ::pipe2(fds, O_CLOEXEC) == 0 ? 0 : errno;
+    QString why;
+    bool outOfDescriptors = false;
+    const bool opened = plumbing_.OpenProgressChannel(&why, &outOfDescriptors);
     // Out of descriptors: it waits for another worker to end.
-    if (pipeError == EMFILE || pipeError == ENFILE) return;
+    if (outOfDescriptors) return;
     started_ = true;
     known_.start = QDateTime::currentDateTime();
     runClock_.start();
     stageClock_.start();
-    if (pipeError != 0) {
+    if (!opened) {
         Finish(RunReport::Result::WorkerFailed, kExitNotChanged,
-               QStringLiteral("could not start its worker: %1; the R/W was not changed")
-                   .arg(QString::fromLocal8Bit(std::strerror(pipeError))));
+               QStringLiteral("could not start its worker: %1; the R/W was not changed").arg(why));
         return;
     }
-    progressFd_ = fds[0];
-    const int writeFd = fds[1];
-    ::fcntl(progressFd_, F_SETFL, ::fcntl(progressFd_, F_GETFL) | O_NONBLOCK);
 
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(environment);
     process_->setStandardInputFile(QProcess::nullDevice());
-    const pid_t parentPid = ::getpid();
-    // Between fork and exec: only async-signal-safe calls.
-    process_->setChildProcessModifier([writeFd, parentPid] {
-        SignalWatch::RestoreDefaultsInChild();
-        // Its own process group: the terminal's signals reach the parent only.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        // The parent went away before the line above: stop before anything.
-        if (::getppid() != parentPid) ::raise(SIGTERM);
-        // The one descriptor the worker keeps across exec.
-        ::fcntl(writeFd, F_SETFD, 0);
-        SignalWatch::BlockSignals(false);
-    });
     connect(process_.get(), &QProcess::readyReadStandardOutput, this, &GangWorker::OnStdout);
     connect(process_.get(), &QProcess::readyReadStandardError, this, &GangWorker::OnStderr);
     connect(process_.get(), &QProcess::finished, this, &GangWorker::OnFinished);
     connect(process_.get(), &QProcess::errorOccurred, this, &GangWorker::OnError);
+    connect(&plumbing_, &WorkerProcess::progressReadable, this, &GangWorker::ReadProgress);
 
     QStringList all = arguments;
     all << QStringLiteral("--json") << QStringLiteral("-") << QStringLiteral("--progress-fd")
-        << QString::number(writeFd) << QStringLiteral("--") << port_.argument;
+        << plumbing_.ChildProgressArgument() << QStringLiteral("--") << port_.argument;
     state_ = State::Running;
-    // No signal between the fork and the child's own dispositions: a signal
-    // that comes meanwhile waits, and is forwarded once the child runs.
-    SignalWatch::BlockSignals(true);
-    process_->start(program, all);
-    SignalWatch::BlockSignals(false);
-    ::close(writeFd);
-
-    if (state_ == State::Running) {
-        progressNotifier_ = std::make_unique<QSocketNotifier>(progressFd_, QSocketNotifier::Read);
-        connect(progressNotifier_.get(), &QSocketNotifier::activated, this,
-                &GangWorker::OnProgressReadable);
-    }
+    plumbing_.Start(*process_, program, all);
 }
 
 void GangWorker::Signal(int signalNumber) {
@@ -141,24 +86,14 @@ void GangWorker::Signal(int signalNumber) {
     }
     if (state_ != State::Running || !process_ || process_->processId() <= 0) return;
     ++signalsForwarded_;
-    ::kill(static_cast<pid_t>(process_->processId()), signalNumber);
+    plumbing_.Forward(*process_, signalNumber);
 }
 
-void GangWorker::OnProgressReadable() { ReadProgress(); }
-
 void GangWorker::ReadProgress() {
-    if (progressFd_ < 0) return;
-    char buffer[kReadChunk];
     for (;;) {
-        const ssize_t got = ::read(progressFd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            // The child closed its end (it ended): nothing more will come.
-            if (got == 0 && progressNotifier_) progressNotifier_->setEnabled(false);
-            return;
-        }
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = buffer[i];
+        const QByteArray bytes = plumbing_.ReadProgress();
+        if (bytes.isEmpty()) return;
+        for (const char c : bytes) {
             if (c != '\n') {
                 if (progressLine_.size() > ProgressRecord::kMaxLineBytes) {
                     progressLineTooLong_ = true;
@@ -167,16 +102,20 @@ void GangWorker::ReadProgress() {
                 }
                 continue;
             }
-            const auto record =
-                progressLineTooLong_ ? std::nullopt : ProgressRecord::Parse(progressLine_);
-            progressLine_.clear();
+            const bool tooLong = progressLineTooLong_;
+            const QByteArray line = std::exchange(progressLine_, QByteArray());
             progressLineTooLong_ = false;
-            if (!record) continue;
-            if (record->stage != stage_) {
-                stage_ = record->stage;
+            if (tooLong) continue;
+            // Taken apart at once: GCC 12 takes an optional's members kept
+            // across the branches for maybe uninitialised.
+            const std::optional<ProgressRecord> parsed = ProgressRecord::Parse(line);
+            if (!parsed) continue;
+            const ProgressRecord record = *parsed;
+            if (record.stage != stage_) {
+                stage_ = record.stage;
                 stageClock_.restart();
             }
-            percent_ = record->percent;
+            percent_ = record.percent;
             emit progressed(this);
         }
     }
@@ -218,11 +157,7 @@ void GangWorker::AddLogLine(const QByteArray& line) {
     logLines_ << QString::fromUtf8(line);
 }
 
-void GangWorker::ClosePipe() {
-    progressNotifier_.reset();
-    if (progressFd_ >= 0) ::close(progressFd_);
-    progressFd_ = -1;
-}
+void GangWorker::ClosePipe() { plumbing_.CloseProgressChannel(); }
 
 QString GangWorker::AdviceAfter() const {
     const QString rewrite =
@@ -277,9 +212,8 @@ void GangWorker::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     // A child stopped by a second forwarded signal ends at once (status 5,
     // no report), one that had not yet set up its handlers by the signal.
     const bool stoppedBySignal =
-        signalsForwarded_ > 0 &&
-        ((!crashed && exitCode == kExitInterrupted) ||
-         (crashed && (exitCode == SIGINT || exitCode == SIGTERM || exitCode == SIGHUP)));
+        signalsForwarded_ > 0 && ((!crashed && exitCode == kExitInterrupted) ||
+                                  (crashed && WorkerProcess::IsStopSignal(exitCode)));
     if (stoppedBySignal) {
         const QString how = signalsForwarded_ > 1 ? QStringLiteral("stopped at once by a second %1")
                                                   : QStringLiteral("ended by %1");

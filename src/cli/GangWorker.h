@@ -5,13 +5,13 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <memory>
 
 #include "cli/GangPorts.h"
 #include "cli/ProgressRecord.h"
 #include "cli/RunReport.h"
+#include "cli/WorkerProcess.h"
 
 // One port of a gang: this program run again for that port alone, as a
 // child process. The child is the single-port run, unchanged: its own
@@ -27,7 +27,8 @@
 // The child runs in a process group of its own, so that the terminal's
 // Ctrl-C reaches only the parent, which forwards it (Signal): each child
 // gets each signal once. It also gets SIGTERM should the parent die, and
-// then stops the way a signal stops it.
+// then stops the way a signal stops it (on Windows a Job Object ends it with
+// the parent: WorkerProcess).
 class GangWorker : public QObject {
     Q_OBJECT
   public:
@@ -51,10 +52,6 @@ class GangWorker : public QObject {
     // Ends a waiting worker that cannot be started (no worker runs whose end
     // would free the descriptors it needs): the R/W was not changed.
     void FailToStart(const QString& why);
-
-    // Whether this process can open the descriptors a worker's start needs
-    // (its pipes and the child's), tried by opening that many.
-    static bool HasDescriptorsToStart();
     // Forwards a signal to the running child; a waiting worker will not start
     // and ends as interrupted (signalNumber names the signal in its report).
     void Signal(int signalNumber);
@@ -81,7 +78,6 @@ class GangWorker : public QObject {
     void finished(GangWorker* worker);
 
   private:
-    void OnProgressReadable();
     void ReadProgress();
     void OnStdout();
     void OnStderr();
@@ -99,8 +95,7 @@ class GangWorker : public QObject {
     State state_ = State::Waiting;
     bool started_ = false;
     std::unique_ptr<QProcess> process_;
-    int progressFd_ = -1;
-    std::unique_ptr<QSocketNotifier> progressNotifier_;
+    WorkerProcess plumbing_;
     QByteArray progressLine_;
     bool progressLineTooLong_ = false;
     QByteArray json_;

@@ -172,7 +172,7 @@ bool HeadlessRun::OpenOutputs() {
     // before anything is sent.
     if (!options_.jsonPath.isEmpty() && !jsonToStdout_ &&
         !jsonFile_.Open(options_.jsonPath, OutputFile::Mode::Truncate, &error)) {
-        Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file ") + error);
+        Print(QStringLiteral("nvq-hx08-update: cannot write the JSON file: ") + error);
         return false;
     }
     return true;

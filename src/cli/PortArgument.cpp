@@ -58,9 +58,7 @@ ComMapEntry PortArgument::Resolve(bool* registered) const {
     const ComMap map = ComMap::FromSystem();
     if (kind_ == Kind::ComName) {
         if (const ComMapEntry* entry = map.find(number_)) return *entry;
-        ComMapEntry unknown;
-        unknown.number = number_;
-        return unknown;
+        return ComMap::Unlisted(number_);
     }
     if (const ComMapEntry* entry = map.findByPath(devicePath_)) return *entry;
     // A by-id link (or any other link) to a device the map holds.

@@ -1,11 +1,10 @@
 #include "cli/ProgressBar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
+
+#include "platform/Terminal.h"
 
 namespace {
 constexpr int kBarWidth = 30;
@@ -22,8 +21,8 @@ bool IsWide(char32_t c) {
 
 // The terminal's width, 0 when it is not known.
 int TerminalColumns(std::FILE* out) {
-    winsize size{};
-    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    const std::optional<TerminalSize> size = TerminalSizeOf(out);
+    if (size && size->columns > 0) return size->columns;
     return qEnvironmentVariableIntValue("COLUMNS");
 }
 }  // namespace
@@ -66,7 +65,7 @@ QString ProgressBar::BarText(const QString& step, int percent, int secondsLeft, 
 ProgressBar::ProgressBar(std::FILE* out, Style style) : out_(out), style_(style) {}
 
 ProgressBar::Style ProgressBar::StyleFor(std::FILE* out) {
-    if (isatty(fileno(out)) == 0) return Style::Lines;
+    if (!IsTerminal(out)) return Style::Lines;
     return qgetenv("TERM") == "dumb" ? Style::Lines : Style::Bar;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
-#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -12,7 +10,11 @@
 // thread, inside whatever wait the work is in (every wait lets the event
 // loop run). A frame is never cut: what the call does is the front end's
 // choice (stop the search at once, or stop the update before its next
-// frame).
+// frame). On Windows the console's control events (Ctrl-C, Ctrl-Break, the
+// console closing, log-off, shutdown) take their place: the handler sets an
+// event that a QWinEventNotifier turns into the same call
+// (SignalWatchWin.cpp); their numbers are the events' own plus
+// kConsoleEventBase.
 //
 // A second signal ends the program at once from the handler itself, with
 // status 5 and a line on stderr; without that text (nullptr) every signal is
@@ -28,9 +30,13 @@ class SignalWatch : public QObject {
     // Installs the handlers; one watch at a time.
     SignalWatch(Handler onSignal, const char* secondSignalText);
 
+    // The number of a console control event on Windows: the event plus this,
+    // so that none is 0 (no signal).
+    static constexpr int kConsoleEventBase = 1000;
+
     // The handlers a child process must not keep (the gang's workers, between
     // fork and exec): SIGINT, SIGTERM and SIGHUP back to their default.
-    // Async-signal-safe.
+    // Async-signal-safe. POSIX only, as the next one.
     static void RestoreDefaultsInChild();
     // Blocks (true) or unblocks the three signals for the calling thread, so
     // that none arrives between a fork and the child's RestoreDefaultsInChild.
@@ -44,14 +50,15 @@ class SignalWatch : public QObject {
     static bool Received();
     // The first signal's number, 0 when none came.
     static int FirstSignal();
-    // "SIGINT", "SIGTERM", "SIGHUP".
+    // "SIGINT", "SIGTERM", "SIGHUP"; on Windows "Ctrl-C", "Ctrl-Break", ...
     static const char* SignalName(int signalNumber);
 
   private:
-    static void OnUnixSignal(int signalNumber);
     void OnNotifier();
 
     Handler onSignal_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // Wakes the one thread: a socket notifier (POSIX), an event notifier
+    // (Windows).
+    std::unique_ptr<QObject> notifier_;
     int handled_ = 0;  // signals handed to onSignal_ so far
 };

@@ -1,9 +1,5 @@
 #include "cli/TerminalView.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFile>
 
@@ -11,18 +7,8 @@
 #include "cli/WorkerProgress.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/PrintableText.h"
+#include "platform/PortAccess.h"
 #include "serial/TEnumCom.h"
-
-namespace {
-
-// True when the device exists and this user may not read and write it.
-bool AccessDenied(const QString& devicePath) {
-    const QByteArray path = QFile::encodeName(devicePath);
-    return ::access(path.constData(), F_OK) == 0 && ::access(path.constData(), R_OK | W_OK) != 0 &&
-           errno == EACCES;
-}
-
-}  // namespace
 
 TerminalView::TerminalView(const PortChoice& choice, TFlashWrRXCont& cont, ProgressBar& progress,
                            std::FILE* err, LogFile* logFile)
@@ -106,27 +92,7 @@ QString TerminalView::OpenFailureReason(const ComMapEntry& port, const QString& 
     const QString prefix = port.label() + QStringLiteral(": ");
     if (why.startsWith(prefix)) why = why.mid(prefix.size());
     why = PrintableText(why.trimmed());
-    struct stat info {};
-    if (AccessDenied(port.devicePath) &&
-        ::stat(QFile::encodeName(port.devicePath).constData(), &info) == 0) {
-        why += QStringLiteral(". ") + AccessHint(info.st_gid, info.st_mode);
-    }
-    return why;
-}
-
-QString TerminalView::AccessHint(unsigned groupId, unsigned mode) {
-    // Joining a group helps only when that group may read and write the
-    // device; the superuser's group is no group to put a user in.
-    const group* owner = groupId != 0 ? ::getgrgid(static_cast<gid_t>(groupId)) : nullptr;
-    if (owner != nullptr && (mode & S_IRGRP) != 0 && (mode & S_IWGRP) != 0) {
-        return QStringLiteral(
-                   "Opening it needs membership of the group %1: sudo usermod -a -G %1 "
-                   "\"$USER\", then log out and in again")
-            .arg(PrintableText(QString::fromLocal8Bit(owner->gr_name)));
-    }
-    return QStringLiteral(
-        "This user may not read and write it, and no group may: ask the administrator for "
-        "access to the device (a udev rule that gives it to the group dialout)");
+    return why + PortAccessHint(port.devicePath);
 }
 
 void TerminalView::ReportOpenFailure(const ComMapEntry& port, const QString& reason) {

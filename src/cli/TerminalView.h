@@ -88,9 +88,6 @@ class TerminalView : public UpdateView, public DetectionView {
     // port's name, and for a device this user may not open, how to get the
     // right to.
     static QString OpenFailureReason(const ComMapEntry& port, const QString& reason);
-    // How a user gets the right to open a device owned by this group with
-    // this mode: the group to join, only when it may read and write.
-    static QString AccessHint(unsigned groupId, unsigned mode);
 
   private:
     PortChoice choice_;

@@ -11,11 +11,12 @@
 #include "cli/HeadlessUpdate.h"
 #include "cli/NativeName.h"
 #include "cli/PortList.h"
+#include "platform/Terminal.h"
 
 int main(int argc, char** argv) {
     // A production log read through tee or tail -f shows each line as it
     // comes, not at exit.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    PrepareTerminalOutput();
     QCoreApplication app(argc, argv);
     // The arguments as their bytes came: a file name that is no UTF-8 must
     // still name its file.

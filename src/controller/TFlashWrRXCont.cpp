@@ -42,9 +42,7 @@ ComMapEntry TFlashWrRXCont::PortEntry(int32_t portNo) const {
         return link.settings().port;
     const ComMap map = ComMap::FromSystem();
     if (const ComMapEntry* entry = map.find(portNo)) return *entry;
-    ComMapEntry unknown;
-    unknown.number = portNo;
-    return unknown;
+    return ComMap::Unlisted(portNo);
 }
 
 int TFlashWrRXCont::OpenLine(int32_t portNo, int32_t bitRate) {

@@ -1,8 +1,5 @@
 #include "dialogs/NumberText.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <QLocale>
 #include <algorithm>
 #include <cfloat>
@@ -12,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#include "platform/CNumber.h"
 
 namespace {
 
@@ -27,13 +26,6 @@ NumberSeparators SeparatorsOf(const QLocale& locale) {
 NumberSeparators& Separators() {
     static NumberSeparators separators = SeparatorsOf(QLocale());
     return separators;
-}
-
-// The C library reads numbers in the "C" locale, whatever LC_NUMERIC the
-// program runs with.
-locale_t CNumericLocale() {
-    static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
-    return locale;
 }
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -144,7 +136,7 @@ long double NumberText::ParseText(const QString& text) const {
             exponent += static_cast<char>(cleaned[j].unicode());
         if (j > firstExponentDigit) number += exponent;
     }
-    return FiniteValue(strtold_l(number.c_str(), nullptr, CNumericLocale()));
+    return FiniteValue(CLocaleStrtold(number.c_str(), nullptr));
 }
 
 QString NumberText::RoundToFigure(const QString& text, int figure) const {

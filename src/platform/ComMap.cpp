@@ -1,9 +1,7 @@
 #include "platform/ComMap.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <algorithm>
 
 namespace {
@@ -17,16 +15,6 @@ struct FixedFamily {
     int count;
 };
 constexpr FixedFamily kFamilies[] = {{"ttyS", 1, 32}, {"ttyUSB", 33, 32}, {"ttyACM", 65, 32}};
-
-QString ByIdLinkOf(const QString& devicePath) {
-    const QDir dir("/dev/serial/by-id");
-    const QString target = QFileInfo(devicePath).canonicalFilePath();
-    for (const QFileInfo& link :
-         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (!target.isEmpty() && link.canonicalFilePath() == target) return link.absoluteFilePath();
-    }
-    return {};
-}
 
 // One entry of NVQ_PORTS: COM<n>=<device path>.
 const QRegularExpression& NvqPortsEntry() {
@@ -95,7 +83,10 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
     QList<ComMapEntry> others;
     if (!nvqPortsOnly) {
         for (ComMapEntry entry : devices) {
-            entry.number = FixedNumberOf(QFileInfo(entry.devicePath).fileName());
+            // A system that numbers its ports itself (Windows) has given the
+            // entry its number already.
+            if (entry.number == 0)
+                entry.number = FixedNumberOf(QFileInfo(entry.devicePath).fileName());
             if (entry.number != 0) {
                 map.entries_.append(entry);
             } else {
@@ -153,22 +144,9 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
 }
 
 ComMap ComMap::FromSystem() {
-    QList<ComMapEntry> devices;
     const bool only = qEnvironmentVariable("NVQ_PORTS_ONLY") == QLatin1String("1");
-    if (!only) {
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            ComMapEntry entry;
-            entry.devicePath = info.systemLocation();
-            entry.description = info.description();
-            entry.manufacturer = info.manufacturer();
-            entry.serialNumber = info.serialNumber();
-            if (info.hasVendorIdentifier()) entry.vendorId = info.vendorIdentifier();
-            if (info.hasProductIdentifier()) entry.productId = info.productIdentifier();
-            entry.byIdLink = ByIdLinkOf(entry.devicePath);
-            devices.append(entry);
-        }
-    }
-    return Build(devices, qEnvironmentVariable("NVQ_PORTS"), only, Registered());
+    return Build(only ? QList<ComMapEntry>() : SystemDevices(), qEnvironmentVariable("NVQ_PORTS"),
+                 only, Registered());
 }
 
 ComMapEntry ComMap::Register(const QString& devicePath) {

@@ -20,7 +20,9 @@ struct ComMapEntry {
     QString label() const;
 };
 
-// The COM map: COM numbers for the serial devices of a Linux machine.
+// The COM map: COM numbers for the serial devices of the machine. On
+// Windows the ports have their numbers already (COM7 is \\.\COM7): the map
+// is the identity. On Linux:
 //   ttyS<k>   -> COM<k+1>
 //   ttyUSB<k> -> COM<k+33>   (k < 32)
 //   ttyACM<k> -> COM<k+65>   (k < 32)
@@ -53,6 +55,11 @@ class ComMap {
     // to start with them.
     static QString NvqPortsError(const QString& nvqPorts);
 
+    // The entry of a COM number the map does not hold. On Linux it has no
+    // device; on Windows it is the port of that name, which the system may
+    // open although it does not list it.
+    static ComMapEntry Unlisted(int number);
+
     // The fixed number of a device name such as ttyUSB2, 0 when it has none.
     static int FixedNumberOf(const QString& deviceName);
 
@@ -61,5 +68,9 @@ class ComMap {
     const ComMapEntry* findByPath(const QString& devicePath) const;
 
   private:
+    // The serial devices the system lists (ComMapPosix.cpp, ComMapWin.cpp);
+    // an entry the system has numbered keeps its number.
+    static QList<ComMapEntry> SystemDevices();
+
     QList<ComMapEntry> entries_;
 };

@@ -1,16 +1,16 @@
 #include "rwproto/ShiftJisText.h"
 
 #include <QByteArrayView>
-#include <QStringDecoder>
 #include <cstring>
+
+#include "platform/ShiftJis.h"
 
 QString ShiftJisText(const char* bytes, size_t maxCount) {
     const void* nul = std::memchr(bytes, '\0', maxCount);
     const size_t count =
         nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : maxCount;
-    QStringDecoder decoder("Shift-JIS");
-    if (decoder.isValid())
-        return decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(count)));
+    if (auto text = DecodeShiftJis(QByteArrayView(bytes, static_cast<qsizetype>(count))))
+        return *text;
     QString text;
     text.reserve(static_cast<qsizetype>(count));
     for (size_t i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "serial/ComErrors.h"
 #include "serial/LineSettings.h"
@@ -15,10 +16,10 @@ class LineReceiver {
     virtual void CommX1Error(ComErrors errors) = 0;
 };
 
-// The operations the link needs of a serial line. The port component
-// TComPort is the one for real adapters and pseudo-terminals; a fuzzer or a
-// benchmark passes its own to SerialLink. Everything runs on the thread that
-// owns the link.
+// The operations the link needs of a serial line. The port component of the
+// platform (NewPortComponent) is the one for real adapters and
+// pseudo-terminals; a fuzzer or a benchmark passes its own to SerialLink.
+// Everything runs on the thread that owns the link.
 class LineBackend {
   public:
     virtual ~LineBackend() = default;
@@ -53,4 +54,12 @@ class LineBackend {
     // What the driver took when the line was opened (low latency, flow
     // control), for the debug display; empty when there is nothing to tell.
     virtual QString Tuning() const { return {}; }
+    // True when the line never runs with flow control, whatever the
+    // settings ask (the Linux backend switches it off: 0x11 and 0x13 are
+    // command bytes); the wire trace then writes the flow it really has.
+    virtual bool FlowControlAlwaysOff() const { return false; }
 };
+
+// The port component of the platform the program was built for: TComPort
+// over Qt SerialPort on Linux, the Win32 communications API on Windows.
+std::unique_ptr<LineBackend> NewPortComponent();

@@ -9,7 +9,7 @@
 #include "serial/CheckTimeOut.h"
 
 SerialLink::SerialLink(Log& log, QObject* parent)
-    : QObject(parent), log_(log), CommX1(std::make_unique<TComPort>()), line_(*CommX1) {
+    : QObject(parent), log_(log), CommX1(NewPortComponent()), line_(*CommX1) {
     line_.SetReceiver(this);
     settings_.port.number = 1;
 }
@@ -102,9 +102,9 @@ void SerialLink::ReportWireTraceFailure(const QString& path, const QString& why)
 }
 
 WireLineSettings SerialLink::WireSettings() const {
-    // The line never runs with flow control (TComPort): the trace says what
-    // the line does, not what the settings asked.
-    return WireLineSettings{line_.BitRate(), settings_.parityBits, 0};
+    // The trace says what the line does, not what the settings asked.
+    return WireLineSettings{line_.BitRate(), settings_.parityBits,
+                            line_.FlowControlAlwaysOff() ? 0 : settings_.flowCont};
 }
 
 void SerialLink::RecordLost(const QString& why) {

@@ -12,8 +12,8 @@
 #include "core/Log.h"
 #include "serial/LineBackend.h"
 #include "serial/LineSettings.h"
+#include "serial/PortWriteError.h"
 #include "serial/RxRing.h"
-#include "serial/TComPort.h"
 #include "serial/WireRecorder.h"
 
 // Shows the message box of a port that cannot be opened. The window and the
@@ -169,7 +169,7 @@ class SerialLink : public QObject, private LineReceiver {
     void ThrowIfStoppedBeforeFrame() const;
 
     Log& log_;
-    std::unique_ptr<TComPort> CommX1;  // the port component, unless a line was passed in
+    std::unique_ptr<LineBackend> CommX1;  // the port component, unless a line was passed in
     LineBackend& line_;
     LineSettings settings_;
     RxRing ring_;

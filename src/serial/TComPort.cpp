@@ -11,6 +11,7 @@
 
 #include "platform/Tick.h"
 #include "serial/PortLock.h"
+#include "serial/StandardRates.h"
 
 namespace {
 // A frame of at most 262 bytes is on the wire in well under a second even
@@ -19,18 +20,9 @@ constexpr int kWriteTimeoutMs = 3000;
 // A device locked by a program that is just closing it is tried again.
 constexpr int kLockRetries = 4;
 constexpr unsigned long kLockRetryMs = 50;
-constexpr int kDefaultRate = 9600;
 }  // namespace
 
-const int TComPort::kStandardRates[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
-                                          19200, 38400, 56000, 57600, 115200, 128000, 256000};
-
-int32_t TComPort::StandardRateOf(int32_t bps) {
-    for (int rate : kStandardRates) {
-        if (rate == bps) return rate;
-    }
-    return kDefaultRate;
-}
+std::unique_ptr<LineBackend> NewPortComponent() { return std::make_unique<TComPort>(); }
 
 TComPort::TComPort(QObject* parent) : QObject(parent) {
     port_.number = 1;

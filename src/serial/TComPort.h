@@ -4,18 +4,11 @@
 #include <QSerialPort>
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 
 #include "serial/ComErrors.h"
 #include "serial/LineBackend.h"
 #include "serial/PortTuning.h"
-
-// The port reported an error while the bytes were written (unplugged
-// adapter, hung-up line, a write that does not complete).
-class PortWriteError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+#include "serial/PortWriteError.h"
 
 // The serial port component: port, standard and custom bit rate, parity,
 // flow control, open/close, RTS/DTR, write, receive and error events. Built
@@ -28,11 +21,6 @@ class TComPort : public QObject, public LineBackend {
     // 8 data bits, 1 stop bit, no parity, no flow control, port "COM1".
     explicit TComPort(QObject* parent = nullptr);
     ~TComPort() override;
-
-    // Standard rates, selected by their decimal text; a text that matches
-    // none of them selects 9600.
-    static const int kStandardRates[15];
-    static int32_t StandardRateOf(int32_t bps);
 
     // LineBackend
     void SetReceiver(LineReceiver* receiver) override { receiver_ = receiver; }
@@ -48,6 +36,7 @@ class TComPort : public QObject, public LineBackend {
     void WaitForEvents(uint32_t ms) override;
     void Sleep(uint32_t ms) override;
     QString Tuning() const override { return tuning_.Describe(); }
+    bool FlowControlAlwaysOff() const override { return true; }
 
     QString port() const { return port_.name(); }
     QString devicePath() const { return port_.devicePath; }

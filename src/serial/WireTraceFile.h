@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // What every wire trace begins with, before the format's version.
 inline constexpr char kWireTraceMagicPrefix[] = "nvq-wire-trace ";
@@ -31,9 +30,12 @@ class WireTraceFile {
     // file then ending where it did before.
     bool Write(const QByteArray& bytes, QString* why);
     void Close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ != kNoHandle; }
 
   private:
-    int fd_ = -1;
-    off_t length_ = 0;  // what was written whole
+    // The platform's handle of the open file: a descriptor on Linux
+    // (WireTraceFilePosix.cpp), a HANDLE on Windows (win/WireTraceFileWin.cpp).
+    static constexpr qintptr kNoHandle = -1;
+    qintptr handle_ = kNoHandle;
+    qint64 length_ = 0;  // what was written whole
 };

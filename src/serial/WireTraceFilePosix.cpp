@@ -66,27 +66,28 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return refuse(ErrorText(errno));
-    fd_ = fd;
+    handle_ = fd;
     length_ = 0;
     return true;
 }
 
 bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
-    if (fd_ < 0) {
+    if (!isOpen()) {
         *why = QStringLiteral("the file is not open");
         return false;
     }
+    const int fd = static_cast<int>(handle_);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written =
-            ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             *why = ErrorText(written < 0 ? errno : EIO);
             // A line cut short would be read as a wrong event: the file ends
             // with the last whole one.
             if (done > 0) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd_, length_);
+                [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(length_));
             }
             return false;
         }
@@ -97,7 +98,7 @@ bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
 }
 
 void WireTraceFile::Close() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
+    if (!isOpen()) return;
+    ::close(static_cast<int>(handle_));
+    handle_ = kNoHandle;
 }

@@ -18,6 +18,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/SettingOptions.h"
 #include "cli/TerminalView.h"
+#include "platform/PortAccess.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST(ComMap, NvqPortsThatCannotBeReadAreNamed) {
 
 // The way to the right to open a device names a group only when joining
 // it would help: the group may read and write, and it is not root's.
-TEST(TerminalView, AccessHintNamesAGroupOnlyWhenItMayReadAndWrite) {
+TEST(PortAccess, TheHintNamesAGroupOnlyWhenItMayReadAndWrite) {
     const group* dialout = ::getgrnam("dialout");
     ASSERT_NE(dialout, nullptr) << "the system has no group dialout";
     const unsigned gid = dialout->gr_gid;
@@ -402,7 +403,7 @@ TEST(TerminalView, AccessHintNamesAGroupOnlyWhenItMayReadAndWrite) {
         {"root_0600", 0, 0600, false},
     };
     for (const Row& row : rows) {
-        const QString hint = TerminalView::AccessHint(row.gid, row.mode);
+        const QString hint = GroupAccessHint(row.gid, row.mode);
         EXPECT_EQ(hint.contains("usermod -a -G dialout"), row.namesDialout)
             << row.name << ": " << hint.toStdString();
         EXPECT_FALSE(hint.contains("group root")) << row.name;

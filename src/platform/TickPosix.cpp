@@ -1,6 +1,6 @@
-#include "platform/Tick.h"
-
 #include <time.h>
+
+#include "platform/Tick.h"
 
 uint32_t MonotonicTickMs() {
     timespec now{};

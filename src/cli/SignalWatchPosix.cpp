@@ -1,13 +1,14 @@
-#include "cli/SignalWatch.h"
-
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "cli/ExitStatus.h"
+#include "cli/SignalWatch.h"
 
 namespace {
 
@@ -24,6 +25,25 @@ const char* g_secondText = "";
 // Counting stops here; a program that got this many signals has long ended.
 constexpr sig_atomic_t kMaxCount = 1000;
 
+void OnUnixSignal(int signalNumber) {
+    const int saved = errno;
+    if (g_count > 0 && g_secondText != nullptr) {
+        // The second one: the user insists. Only async-signal-safe calls.
+        const ssize_t ignored = ::write(STDERR_FILENO, g_secondText, std::strlen(g_secondText));
+        (void)ignored;
+        ::_exit(kExitInterrupted);
+    }
+    if (g_count == 0) g_first = signalNumber;
+    g_last = signalNumber;
+    if (g_count < kMaxCount) g_count = g_count + 1;
+    const char byte = 1;
+    if (g_socketPair[0] >= 0) {
+        const ssize_t ignored = ::write(g_socketPair[0], &byte, 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
 }  // namespace
 
 SignalWatch::SignalWatch(Handler onSignal, const char* secondSignalText)
@@ -35,12 +55,13 @@ SignalWatch::SignalWatch(Handler onSignal, const char* secondSignalText)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_socketPair) != 0)
         g_socketPair[0] = g_socketPair[1] = -1;
     if (g_socketPair[1] >= 0) {
-        notifier_ = std::make_unique<QSocketNotifier>(g_socketPair[1], QSocketNotifier::Read);
-        connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalWatch::OnNotifier);
+        auto notifier = std::make_unique<QSocketNotifier>(g_socketPair[1], QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this, &SignalWatch::OnNotifier);
+        notifier_ = std::move(notifier);
     }
 
     struct sigaction action {};
-    action.sa_handler = &SignalWatch::OnUnixSignal;
+    action.sa_handler = &OnUnixSignal;
     sigemptyset(&action.sa_mask);
     // Restarted system calls: a frame being written is written whole.
     action.sa_flags = SA_RESTART;
@@ -86,25 +107,6 @@ void SignalWatch::BlockSignals(bool block) {
     sigemptyset(&set);
     for (int signalNumber : kSignals) sigaddset(&set, signalNumber);
     pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
-
-void SignalWatch::OnUnixSignal(int signalNumber) {
-    const int saved = errno;
-    if (g_count > 0 && g_secondText != nullptr) {
-        // The second one: the user insists. Only async-signal-safe calls.
-        const ssize_t ignored = ::write(STDERR_FILENO, g_secondText, std::strlen(g_secondText));
-        (void)ignored;
-        ::_exit(kExitInterrupted);
-    }
-    if (g_count == 0) g_first = signalNumber;
-    g_last = signalNumber;
-    if (g_count < kMaxCount) g_count = g_count + 1;
-    const char byte = 1;
-    if (g_socketPair[0] >= 0) {
-        const ssize_t ignored = ::write(g_socketPair[0], &byte, 1);
-        (void)ignored;
-    }
-    errno = saved;
 }
 
 void SignalWatch::OnNotifier() {

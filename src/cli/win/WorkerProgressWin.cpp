@@ -1,0 +1,43 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "cli/WorkerProgress.h"
+
+// On Windows the number the parent passes is the value of the pipe handle
+// it let the worker inherit. The pipe is set to not wait: a parent that
+// stopped reading loses records rather than stalling the exchange with the
+// R/W.
+
+namespace {
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
+}  // namespace
+
+WorkerProgress::WorkerProgress(int fd) : fd_(fd) {
+    if (fd_ < 0) return;
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    SetNamedPipeHandleState(HandleOf(fd_), &mode, nullptr, nullptr);
+}
+
+void WorkerProgress::SetStage(ProgressRecord::Stage stage) {
+    if (sent_ && stage == record_.stage) return;
+    record_.stage = stage;
+    record_.percent = 0;
+    Send();
+}
+
+void WorkerProgress::SetPercent(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (sent_ && percent == record_.percent) return;
+    record_.percent = percent;
+    Send();
+}
+
+void WorkerProgress::Send() {
+    sent_ = true;
+    if (fd_ < 0) return;
+    const QByteArray line = record_.Line();
+    DWORD written = 0;
+    // A failed write (the parent went away) is ignored: the run goes on.
+    WriteFile(HandleOf(fd_), line.constData(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
