@@ -53,10 +53,12 @@ int SerialLink::OpenPort(const LineSettings& settings) {
         wireOpen_ = true;
         wireLost_ = false;
     }
-    if (log_.debugShown()) {
-        const QString tuning = line_.Tuning();
-        if (!tuning.isEmpty())
-            log_.AddLog(settings_.port.label() + QStringLiteral(": ") + tuning, 0);
+    // What the driver took, once per port and outcome: the update reopens
+    // the port at every change of rate, and the driver answers the same.
+    const QString tuning = settings_.port.label() + QStringLiteral(": ") + line_.Tuning();
+    if (log_.debugShown() && !line_.Tuning().isEmpty() && tuning != tuningShown_) {
+        log_.AddLog(tuning, 0);
+        tuningShown_ = tuning;
     }
     ClearRxBuffer();
     return 1;

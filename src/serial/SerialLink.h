@@ -182,4 +182,5 @@ class SerialLink : public QObject, private LineReceiver {
     std::unique_ptr<WireRecorder> wire_;
     bool wireOpen_ = false;  // the trace has the line open
     bool wireLost_ = false;  // and has said that it went
+    QString tuningShown_;    // the driver's set-up as the debug display last showed it
 };

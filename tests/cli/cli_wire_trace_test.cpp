@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // The codes the program reads from its environment, none of them the demo
 // codes. The device's first ID code differs, so that the tool sends both.
 const QString kProgCode = QStringLiteral("314159265");
@@ -94,9 +93,9 @@ class WireTraceTest : public CliFixture, public ::testing::WithParamInterface<Fl
         ASSERT_EQ(file.write(raw), raw.size());
         file.close();
         image = dir.filePath("fw.mot");
-        ASSERT_EQ(QProcess::execute(NVQ_SREC_CAT,
-                                    {bin, "-binary", "-offset", QString::number(GetParam().userStart()), "-o",
-                                     image, "-Motorola", "-address-length=4"}),
+        ASSERT_EQ(QProcess::execute(NVQ_SREC_CAT, {bin, "-binary", "-offset",
+                                                   QString::number(GetParam().userStart()), "-o",
+                                                   image, "-Motorola", "-address-length=4"}),
                   0);
         trace = dir.filePath("update.trace");
         extraEnv = {{"NVQ_PROG_MODE_CODE", kProgCode},
@@ -105,7 +104,8 @@ class WireTraceTest : public CliFixture, public ::testing::WithParamInterface<Fl
     }
 
     QStringList Arguments(const QStringList& more = {}) const {
-        return QStringList{"--cpu", GetParam().cpu, "--rom-size", GetParam().romSize, "--image", image, "COM7"} +
+        return QStringList{"--cpu",   GetParam().cpu, "--rom-size", GetParam().romSize,
+                           "--image", image,          "COM7"} +
                kFast + more;
     }
 
@@ -190,8 +190,7 @@ TEST_P(WireTraceTest, ARecordingHoldsNoCodeAndReplaysGreenAndAnotherBootRateIsCa
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, WireTraceTest,
-                         ::testing::Values(kRx231, kRx630),
+INSTANTIATE_TEST_SUITE_P(Flavours, WireTraceTest, ::testing::Values(kRx231, kRx630),
                          [](const auto& info) { return std::string(info.param.cpu); });
 
 class WireTraceEditTest : public WireTraceTest {};
@@ -241,8 +240,7 @@ TEST_P(WireTraceEditTest, AFrameRemovedFromTheTraceIsCaughtAtItsOffset) {
     EXPECT_EQ(DivergedAt(device.err()), hostBytes + differs) << device.err().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rx231, WireTraceEditTest,
-                         ::testing::Values(kRx231),
+INSTANTIATE_TEST_SUITE_P(Rx231, WireTraceEditTest, ::testing::Values(kRx231),
                          [](const auto& info) { return std::string(info.param.cpu); });
 
 }  // namespace

@@ -40,15 +40,16 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
     Close();
     const QString native = QDir::toNativeSeparators(path);
     // Not truncated yet: what the name holds is looked at first.
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()),
-                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         *why = error == ERROR_SHARING_VIOLATION
-                   ? QStringLiteral("is being written by another program (a wire trace of another "
-                                    "run): give each run its own file")
+                   ? QStringLiteral(
+                         "is being written by another program (a wire trace of another "
+                         "run): give each run its own file")
                    : SystemMessage(error);
         return false;
     }
