@@ -168,6 +168,26 @@ struct PacedRun {
     }
 };
 
+// The total of a category of times, and its median per event (the total
+// shows what the run lost; the median, what a quiet machine loses).
+struct Share {
+    std::vector<double> seconds;
+    void add(double value) { seconds.push_back(value); }
+    double total() const {
+        double sum = 0;
+        for (const double v : seconds) sum += v;
+        return sum;
+    }
+    double medianMs() const {
+        if (seconds.empty()) return 0;
+        std::vector<double> sorted = seconds;
+        std::nth_element(sorted.begin(),
+                         sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                         sorted.end());
+        return sorted[sorted.size() / 2] * 1000.0;
+    }
+};
+
 struct PacedFigures {
     double wallSeconds = 0;
     double floorSeconds = 0;
@@ -175,7 +195,13 @@ struct PacedFigures {
     int answers = 0;  // the device's answers
     bool ok = false;
     std::vector<nvqsim::TraceEntry> deviceTrace;  // the run's part of the simulator's trace
+    // How much later than its pacing the simulated device answered, per
+    // answer: its own time (a thread woken in whole milliseconds on a
+    // shared machine), which no tool can take back.
+    Share late;
     double ratio() const { return wallSeconds / floorSeconds; }
+    // Against the device as it really answered: the tool's own share.
+    double ratioToDevice() const { return wallSeconds / (floorSeconds + late.total()); }
 };
 
 double ThreadCpuSeconds() {
@@ -213,6 +239,23 @@ double PrescribedSeconds(const MainSettings& settings,
            ms(BootConnection::kNewBitRateSettle);
 }
 
+// Each answer against the request before it: the time from the request
+// until the answer left, less the request's and the answer's wire time and
+// the device's busy time.
+Share AnswerLateness(const std::vector<nvqsim::TraceEntry>& deviceTrace) {
+    Share late;
+    const nvqsim::TraceEntry* asked = nullptr;
+    for (const nvqsim::TraceEntry& e : deviceTrace) {
+        if (e.direction == nvqsim::TraceDirection::FromHost) asked = &e;
+        if (e.direction != nvqsim::TraceDirection::ToHost || asked == nullptr) continue;
+        const double paced = WireSeconds(EntryBytes(*asked), asked->bitRate) +
+                             static_cast<double>(e.busy.count()) / 1e6 +
+                             WireSeconds(EntryBytes(e), e.bitRate);
+        late.add(std::max(0.0, e.seconds - asked->seconds - paced));
+    }
+    return late;
+}
+
 PacedFigures RunPaced(const PacedRun& paced) {
     nvqsim::SimulatorOptions options;
     options.pacing = true;
@@ -247,6 +290,7 @@ PacedFigures RunPaced(const PacedRun& paced) {
         floor += WireSeconds(EntryBytes(e), e.bitRate) + static_cast<double>(e.busy.count()) / 1e6;
     }
     figures.floorSeconds = floor;
+    figures.late = AnswerLateness(figures.deviceTrace);
     return figures;
 }
 
@@ -277,26 +321,6 @@ std::vector<HostEvent> ReadWireTrace(const QString& path) {
     return events;
 }
 
-// The total of a category of times, and its median per event (the total
-// shows what the run lost; the median, what a quiet machine loses).
-struct Share {
-    std::vector<double> seconds;
-    void add(double value) { seconds.push_back(value); }
-    double total() const {
-        double sum = 0;
-        for (const double v : seconds) sum += v;
-        return sum;
-    }
-    double medianMs() const {
-        if (seconds.empty()) return 0;
-        std::vector<double> sorted = seconds;
-        std::nth_element(sorted.begin(),
-                         sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
-                         sorted.end());
-        return sorted[sorted.size() / 2] * 1000.0;
-    }
-};
-
 void PrintAccount(const PacedFigures& f, const QString& wireTrace) {
     const std::vector<HostEvent> host = ReadWireTrace(wireTrace);
     std::vector<const nvqsim::TraceEntry*> requests;
@@ -324,7 +348,7 @@ void PrintAccount(const PacedFigures& f, const QString& wireTrace) {
     Share write;
     for (size_t i = 0; i < writes.size(); ++i)
         write.add(requests[i]->seconds - offset - writes[i]->seconds);
-    Share late;
+    const Share& late = f.late;
     Share wake;
     Share turnaround;
     double pollSteps = 0;  // the simulator waits in whole milliseconds
@@ -339,7 +363,6 @@ void PrintAccount(const PacedFigures& f, const QString& wireTrace) {
         const double paced = WireSeconds(EntryBytes(asked), asked.bitRate) +
                              static_cast<double>(answer->busy.count()) / 1e6 +
                              WireSeconds(EntryBytes(*answer), answer->bitRate);
-        late.add(std::max(0.0, answer->seconds - asked.seconds - paced));
         pollSteps += std::ceil(paced * 1000.0) / 1000.0 - paced;
         // The tool has the answer once it has read as many bytes as the
         // device has sent.
@@ -380,9 +403,11 @@ void PrintAccount(const PacedFigures& f, const QString& wireTrace) {
 
 void PrintPaced(const char* what, const PacedFigures& f) {
     std::printf(
-        "  %s: %s, wall %.2f s, floor %.2f s, wall/floor %.3f, tool CPU %.2f s = %.1f %% of wall\n",
+        "  %s: %s, wall %.2f s, floor %.2f s, wall/floor %.3f, tool CPU %.2f s = %.1f %% of wall\n"
+        "    the device answered %.3f s later than its pacing (median %.3f ms): wall/(floor + "
+        "that) %.3f\n",
         what, f.ok ? "OK" : "NG", f.wallSeconds, f.floorSeconds, f.ratio(), f.cpuSeconds,
-        100.0 * f.cpuSeconds / f.wallSeconds);
+        100.0 * f.cpuSeconds / f.wallSeconds, f.late.total(), f.late.medianMs(), f.ratioToDevice());
 }
 
 }  // namespace
