@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -351,7 +350,6 @@ void PrintAccount(const PacedFigures& f, const QString& wireTrace) {
     const Share& late = f.late;
     Share wake;
     Share turnaround;
-    double pollSteps = 0;  // the simulator waits in whole milliseconds
     size_t request = 0;
     size_t hostEvent = 0;
     int hostRead = 0;
@@ -360,10 +358,6 @@ void PrintAccount(const PacedFigures& f, const QString& wireTrace) {
         while (request + 1 < requests.size() && requests[request + 1]->seconds <= answer->seconds)
             ++request;
         const nvqsim::TraceEntry& asked = *requests[request];
-        const double paced = WireSeconds(EntryBytes(asked), asked.bitRate) +
-                             static_cast<double>(answer->busy.count()) / 1e6 +
-                             WireSeconds(EntryBytes(*answer), answer->bitRate);
-        pollSteps += std::ceil(paced * 1000.0) / 1000.0 - paced;
         // The tool has the answer once it has read as many bytes as the
         // device has sent.
         deviceSent += static_cast<int>(EntryBytes(*answer) + 0.5);
@@ -387,10 +381,8 @@ void PrintAccount(const PacedFigures& f, const QString& wireTrace) {
     const double over = f.wallSeconds - f.floorSeconds;
     std::printf("    where the %.3f s over the floor go (%d answers; total, median per event):\n",
                 over, f.answers);
-    std::printf(
-        "      the device answering later than its pacing  %.3f s, %.3f ms (of which its poll's "
-        "whole milliseconds %.3f s)\n",
-        late.total(), late.medianMs(), pollSteps);
+    std::printf("      the device answering later than its pacing  %.3f s, %.3f ms\n", late.total(),
+                late.medianMs());
     std::printf("      the tool's write call until the device had the frame  %.3f s, %.3f ms\n",
                 write.total(), write.medianMs());
     std::printf("      the device's answer until the tool had read it  %.3f s, %.3f ms\n",
