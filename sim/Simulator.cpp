@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <system_error>
 
@@ -70,14 +71,19 @@ void Simulator::serve() {
     Clock::time_point lastOrdered = Clock::now();
 
     while (!stopRequested_ && !hungUp_) {
-        int timeoutMs = -1;
+        // Until the next answer is due, to the microsecond: a wait rounded up
+        // to whole milliseconds would make every paced answer up to 1 ms late.
+        timespec timeout{};
+        timespec* until = nullptr;
         if (!pending.empty()) {
-            const auto wait = pending.begin()->first - Clock::now();
-            timeoutMs = static_cast<int>(
-                std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::max(Clock::duration::zero(), pending.begin()->first - Clock::now()));
+            timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+            until = &timeout;
         }
         pollfd fds[2] = {{line_.masterFd(), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        const int ready = poll(fds, 2, timeoutMs);
+        const int ready = ppoll(fds, 2, until, nullptr);
         if (ready < 0 && errno != EINTR) break;
         if (stopRequested_) break;
 

@@ -26,6 +26,9 @@ TFlashWrRXCont::TFlashWrRXCont(QObject* owner, LogMemo* memo, const OPTION_DATA&
     // The settings' COM number resolved once: the map's entry, else one
     // without a device, which then fails to open with its reason.
     link.Configure(LineSettings::Standard(ComMap::EntryOf(Option.Port), Option.BaudRate, Option));
+    // A wire trace of everything on the line, for a report from the field.
+    const QString wireTrace = qEnvironmentVariable("NVQ_WIRE_TRACE");
+    if (!wireTrace.isEmpty()) link.RecordWireTrace(wireTrace, WireRecorder::SettingsOf(Option));
 }
 
 TFlashWrRXCont::~TFlashWrRXCont() { link.ClosePort(); }

@@ -50,6 +50,14 @@ class LineBackend {
     virtual void WaitForEvents(uint32_t ms) = 0;
     // A prescribed sleep: the whole time passes.
     virtual void Sleep(uint32_t ms) = 0;
+
+    // What the driver took when the line was opened (low latency, flow
+    // control), for the debug display; empty when there is nothing to tell.
+    virtual QString Tuning() const { return {}; }
+    // True when the line never runs with flow control, whatever the
+    // settings ask (the Linux backend switches it off: 0x11 and 0x13 are
+    // command bytes); the wire trace then writes the flow it really has.
+    virtual bool FlowControlAlwaysOff() const { return false; }
 };
 
 // The port component of the platform the program was built for: TComPort

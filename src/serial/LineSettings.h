@@ -15,7 +15,10 @@ struct LineSettings {
     // standard rate that is not one of the component's list gives 9600.
     bool customRate = false;
     int32_t parityBits = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    int32_t flowCont = 0;    // 1 hardware, 2 XON/XOFF, anything else none
+    // 1 hardware, 2 XON/XOFF, anything else none: the setting as given. The
+    // line always runs without flow control, which the protocols need (0x11
+    // and 0x13 are command bytes); the debug display says so.
+    int32_t flowCont = 0;
 
     // A standard rate with the framing of the settings record.
     static LineSettings Standard(const ComMapEntry& port, int32_t bitRate,

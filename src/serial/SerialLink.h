@@ -14,6 +14,7 @@
 #include "serial/LineSettings.h"
 #include "serial/PortWriteError.h"
 #include "serial/RxRing.h"
+#include "serial/WireRecorder.h"
 
 // Shows the message box of a port that cannot be opened. The window and the
 // headless front end each supply their own; the default writes nothing.
@@ -121,6 +122,16 @@ class SerialLink : public QObject, private LineReceiver {
     // The prescribed sleeps so far, ms (the part of a run no device can speed up).
     uint64_t SleptMs() const { return sleptMs_; }
 
+    // Records everything on the line into a wire trace at path from the
+    // next event on (docs/WIRETRACE.md); settings is the head's line of the
+    // run's settings (WireRecorder::SettingsOf). Replaces a trace given
+    // before. The file is created at the first event; the first failure is
+    // reported once, on stderr and in the log, and the work goes on without
+    // the trace.
+    void RecordWireTrace(const QString& path, const QString& settings);
+    // The trace's file, empty when none is recorded.
+    QString WireTracePath() const { return wire_ ? wire_->path() : QString(); }
+
     // Two ways to ask the work on this line to stop. Both hold until ClearStop.
     //
     // RequestStop: at once. The next wait or sleep throws LineStopped (an
@@ -148,6 +159,10 @@ class SerialLink : public QObject, private LineReceiver {
     void CommX1Error(ComErrors errors) override;
 
     void ThrowIfLost() const;
+    // The line's settings as the trace writes them.
+    WireLineSettings WireSettings() const;
+    void RecordLost(const QString& why);
+    void ReportWireTraceFailure(const QString& path, const QString& why);
     // The stop at once (waits, sleeps).
     void ThrowIfStopped() const;
     // Either stop (frames, sleeps).
@@ -164,4 +179,8 @@ class SerialLink : public QObject, private LineReceiver {
     bool stopRequested_ = false;
     bool stopBeforeNextFrame_ = false;
     std::vector<uint8_t> rxEvent_;  // the bytes of one receive event
+    std::unique_ptr<WireRecorder> wire_;
+    bool wireOpen_ = false;  // the trace has the line open
+    bool wireLost_ = false;  // and has said that it went
+    QString tuningShown_;    // the driver's set-up as the debug display last showed it
 };

@@ -50,9 +50,9 @@ void TComPort::Configure(const LineSettings& settings) {
         QSerialPort::MarkParity, QSerialPort::SpaceParity};
     const int parity = settings.parityBits;
     serial_.setParity(parity >= 0 && parity <= 4 ? kParity[parity] : QSerialPort::NoParity);
-    serial_.setFlowControl(settings.flowCont == 1   ? QSerialPort::HardwareControl
-                           : settings.flowCont == 2 ? QSerialPort::SoftwareControl
-                                                    : QSerialPort::NoFlowControl);
+    // Never flow control, whatever the settings ask: 0x11 and 0x13 are
+    // bytes of the protocols (see PortTuning).
+    serial_.setFlowControl(QSerialPort::NoFlowControl);
 }
 
 void TComPort::applyRate() { serial_.setBaudRate(baudRate_); }
@@ -85,6 +85,9 @@ bool TComPort::Open(QString* why) {
         serial_.clearError();
         return false;
     }
+    // Before the rate: the tuning writes the line's settings back as it
+    // read them, and a custom rate is Qt's to set.
+    tuning_ = PortTuning::Apply(static_cast<int>(serial_.handle()));
     // A custom rate is only accepted once the device is open.
     applyRate();
     serial_.setRequestToSend(true);
@@ -168,11 +171,14 @@ qint64 TComPort::Read(uint8_t* data, qint64 max) {
 }
 
 void TComPort::WaitForEvents(uint32_t ms) {
+    // Counted from before the first round: bytes that it delivers (the
+    // receive event takes them from the port at once) end the wait as well,
+    // instead of a whole step waited for more.
+    const uint64_t before = rxEvents_;
     QCoreApplication::processEvents();
     // Even a step of 0 ms runs the loop once more: a notifier that the first
     // round made ready (a device that answered meanwhile) is served now.
-    if (serial_.bytesAvailable() > 0) return;
-    const uint64_t before = rxEvents_;
+    if (rxEvents_ != before || serial_.bytesAvailable() > 0) return;
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;

@@ -7,6 +7,7 @@
 
 #include "serial/ComErrors.h"
 #include "serial/LineBackend.h"
+#include "serial/PortTuning.h"
 #include "serial/PortWriteError.h"
 
 // The serial port component: port, standard and custom bit rate, parity,
@@ -34,6 +35,8 @@ class TComPort : public QObject, public LineBackend {
     void TakePending() override;
     void WaitForEvents(uint32_t ms) override;
     void Sleep(uint32_t ms) override;
+    QString Tuning() const override { return tuning_.Describe(); }
+    bool FlowControlAlwaysOff() const override { return true; }
 
     QString port() const { return port_.name(); }
     QString devicePath() const { return port_.devicePath; }
@@ -50,6 +53,8 @@ class TComPort : public QObject, public LineBackend {
     ComMapEntry port_;
     int32_t baudRate_ = 9600;
     bool lost_ = false;
+    // What the driver took at the last open.
+    PortTuning tuning_;
     // Counts the opens, so that the delayed close of a lost device leaves a
     // port alone that was opened again meanwhile.
     uint64_t openCount_ = 0;

@@ -117,7 +117,10 @@ TEST_P(BootConnectTest, ConnectReachesStatus1FAtTheWorkingRate) {
     // the frequency setting all the same.
     const QString r1 = setup.cpuType == kCpuRX231 ? "2" : "4";
     const QString r2 = setup.cpuType == kCpuRX231 ? "1" : "2";
-    EXPECT_EQ(memo.lines,
+    // Less the line's set-up on open (what the pty's driver took).
+    QStringList lines = memo.lines;
+    lines.removeIf([](const QString& line) { return line.contains("flow control off"); });
+    EXPECT_EQ(lines,
               QStringList({"SPEED :" + QString::number(setup.bitRate), QString("FREQ :13.56MHz"),
                            QString("逓倍比１ :") + r1, QString("逓倍比２ :") + r2}));
     EXPECT_EQ(option.teibai1, r1.toInt());

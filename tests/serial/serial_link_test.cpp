@@ -1,6 +1,7 @@
 // The serial line over a real kernel tty: the test plays the device on the
 // master side of a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -234,6 +235,44 @@ TEST_F(SerialLinkTest, RatesReachTheTty) {
     link.SetBitRate(19200);
     EXPECT_EQ(TtyBitRate(pty->masterFd()), 19200u);
     EXPECT_TRUE(link.IsOpen());
+}
+
+// The boot program's command bytes include 0x11 and 0x13, XON and XOFF:
+// whatever the port had before (another program's settings) and whatever
+// the settings ask, the line runs without flow control, and both bytes pass
+// both ways. A pty has no low-latency mode, which the debug display says.
+TEST_F(SerialLinkTest, TheLineRunsWithoutFlowControlWhateverThePortHad) {
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty->masterFd(), &before), 0);
+    before.c_iflag |= IXON | IXOFF | IXANY;
+    before.c_cflag |= CRTSCTS;
+    ASSERT_EQ(tcsetattr(pty->masterFd(), TCSANOW, &before), 0);
+    log.flags().fDispDebugInfo = 1;
+    for (const int32_t flowCont : {2, 1}) {
+        SCOPED_TRACE(flowCont == 2 ? "XON/XOFF asked" : "RTS/CTS asked");
+        LineSettings line = Line();
+        line.flowCont = flowCont;
+        ASSERT_EQ(link.OpenPort(line), 1);
+        termios now{};
+        ASSERT_EQ(tcgetattr(pty->masterFd(), &now), 0);
+        EXPECT_EQ(now.c_iflag & (IXON | IXOFF | IXANY), 0u);
+        EXPECT_EQ(now.c_cflag & CRTSCTS, 0u);
+
+        const uint8_t sent[] = {0x11, 0x13, 0x11};
+        EXPECT_EQ(link.SendBytes(sent, sizeof sent, true), 3);
+        EXPECT_EQ(pty->read(3, 1000), QByteArray("\x11\x13\x11", 3));
+        pty->write(QByteArray("\x13\x11\x13", 3));
+        ASSERT_TRUE(link.WaitForCount(1000, 3));
+        EXPECT_EQ(link.ReadRxByte(), 0x13);
+        EXPECT_EQ(link.ReadRxByte(), 0x11);
+        EXPECT_EQ(link.ReadRxByte(), 0x13);
+    }
+    EXPECT_EQ(
+        memo.lines.filter(QStringLiteral("COM7 (%1): no low-latency mode (").arg(pty->slavePath()))
+            .filter("flow control off (XON/XOFF, RTS/CTS)")
+            .size(),
+        1)  // once per port and outcome, not at every reopen
+        << memo.joined().toStdString();
 }
 
 // A loss noticed in the middle of a wait queues the closing of the dead

@@ -94,7 +94,8 @@ TEST_P(UpdateRunTest, SuccessfulRun) {
         if (!line.contains("Erase") && !line.startsWith("User ROM") && !line.startsWith("OK: ") &&
             !line.startsWith("CRC") && !line.startsWith("SPEED") && !line.startsWith("FREQ") &&
             !line.startsWith("逓倍比") && !line.startsWith("ACK") &&
-            !line.startsWith("Time Over") && !line.startsWith("エラーコード"))
+            !line.startsWith("Time Over") && !line.startsWith("エラーコード") &&
+            !line.contains("flow control off"))
             forced << line;
     }
     const QStringList expected = {"",

@@ -1,0 +1,112 @@
+#include <windows.h>
+
+#include <QDir>
+#include <cstring>
+
+#include "serial/WireTraceFile.h"
+
+// Windows' side of the trace's file: the name is opened without following a
+// reparse point (a symbolic link or junction planted there), other programs
+// may read it but not write it while it is open (the lock that keeps two
+// runs from mixing their lines), and every line goes to the file as it is
+// written.
+namespace {
+
+QString SystemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString message = length > 0
+                          ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
+                          : QStringLiteral("system error %1").arg(code);
+    if (text != nullptr) LocalFree(text);
+    return message;
+}
+
+HANDLE HandleOf(qintptr handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool CutTo(HANDLE file, qint64 length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = length;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+}  // namespace
+
+WireTraceFile::~WireTraceFile() { Close(); }
+
+bool WireTraceFile::Create(const QString& path, QString* why) {
+    Close();
+    const QString native = QDir::toNativeSeparators(path);
+    // Not truncated yet: what the name holds is looked at first.
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *why = error == ERROR_SHARING_VIOLATION
+                   ? QStringLiteral(
+                         "is being written by another program (a wire trace of another "
+                         "run): give each run its own file")
+                   : SystemMessage(error);
+        return false;
+    }
+    const auto refuse = [file, why](const QString& text) {
+        CloseHandle(file);
+        *why = text;
+        return false;
+    };
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return refuse(SystemMessage(GetLastError()));
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return refuse(QStringLiteral("is a symbolic link: not followed; name the file itself"));
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return refuse(QStringLiteral("is not a regular file"));
+    if (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) {
+        constexpr DWORD kPrefixLength = sizeof kWireTraceMagicPrefix - 1;
+        char head[kPrefixLength] = {};
+        DWORD got = 0;
+        if (!ReadFile(file, head, kPrefixLength, &got, nullptr) || got != kPrefixLength ||
+            std::memcmp(head, kWireTraceMagicPrefix, kPrefixLength) != 0) {
+            return refuse(
+                QStringLiteral("exists and is no wire trace: not overwritten; name a new file"));
+        }
+    }
+    if (!CutTo(file, 0)) return refuse(SystemMessage(GetLastError()));
+    handle_ = reinterpret_cast<qintptr>(file);
+    length_ = 0;
+    return true;
+}
+
+bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
+    if (!isOpen()) {
+        *why = QStringLiteral("the file is not open");
+        return false;
+    }
+    const HANDLE file = HandleOf(handle_);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.constData() + done, static_cast<DWORD>(bytes.size() - done),
+                       &written, nullptr) ||
+            written == 0) {
+            *why = SystemMessage(GetLastError());
+            // A line cut short would be read as a wrong event: the file ends
+            // with the last whole one.
+            if (done > 0) CutTo(file, length_);
+            return false;
+        }
+        done += static_cast<qsizetype>(written);
+    }
+    length_ += done;
+    return true;
+}
+
+void WireTraceFile::Close() {
+    if (!isOpen()) return;
+    CloseHandle(HandleOf(handle_));
+    handle_ = kNoHandle;
+}
