@@ -5,6 +5,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/NativeName.h"
+#include "cli/RewriteCommand.h"
 #include "core/PrintableText.h"
 
 namespace {
@@ -37,17 +38,6 @@ QString LabelOf(const GangReport::Port& port) {
     if (com.isEmpty()) return path.isEmpty() ? DisplayFileName(port.argument) : PrintableText(path);
     return path.isEmpty() ? com
                           : com + QStringLiteral(" (") + PrintableText(path) + QLatin1Char(')');
-}
-
-// An argument as a shell reads it back: quoted when it holds anything but
-// the characters of paths and option names; control characters are shown
-// escaped, never written out.
-QString ShellWord(const QString& argument) {
-    const QString word = DisplayFileName(argument);
-    static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z0-9_./:=+,@%-]+$"));
-    if (kPlain.match(word).hasMatch()) return word;
-    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
-           QLatin1Char('\'');
 }
 
 bool RwAnswered(const GangReport::Port& port) {
@@ -185,15 +175,10 @@ QStringList GangReport::TableLines() const {
 }
 
 QString GangReport::RewriteCommand() const {
-    QStringList words{QStringLiteral("nvq-hx08-update"), QStringLiteral("--rewrite")};
-    for (const QString& argument : perPortArguments_) {
-        if (argument == QLatin1String("--rewrite") || argument == QLatin1String("--info")) continue;
-        words << ShellWord(argument);
-    }
+    QStringList ports;
     for (const Port& port : ports_)
-        if (port.report.value(QStringLiteral("needsRewrite")).toBool())
-            words << ShellWord(port.argument);
-    return words.join(QLatin1Char(' '));
+        if (port.report.value(QStringLiteral("needsRewrite")).toBool()) ports << port.argument;
+    return ::RewriteCommand(perPortArguments_, ports);
 }
 
 QStringList GangReport::NoteLines() const {

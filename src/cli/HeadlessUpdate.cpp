@@ -11,6 +11,7 @@
 #include "cli/NativeName.h"
 #include "cli/OutputFile.h"
 #include "cli/ProgressBar.h"
+#include "cli/RewriteCommand.h"
 #include "cli/RunReport.h"
 #include "cli/SettingOptions.h"
 #include "cli/SignalWatch.h"
@@ -216,8 +217,8 @@ void HeadlessRun::OnSignal(int signalNumber) {
 }
 
 QString HeadlessRun::RewriteCommand() const {
-    const QString port = options_.port ? DisplayFileName(options_.port->text()) : report_.comName;
-    return QStringLiteral("nvq-hx08-update --rewrite %1").arg(port);
+    const QString port = options_.port ? options_.port->text() : report_.comName;
+    return ::RewriteCommand(options_.perPortArguments, {port});
 }
 
 int HeadlessRun::Finish(Result result, int status, const QString& detail) {

@@ -369,16 +369,21 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, CliStatusTest,
     ::testing::Values(
         StatusRow{"crc_differs",
-                  [](CliFixture&, nvqsim::SimulatorOptions& o) {
+                  [](CliFixture& f, nvqsim::SimulatorOptions& o) {
+                      WriteFile(f.dir.filePath("fw.hex"),
+                                ":02000004FFFCFF\n:04000000DEADBEEFC4\n:00000001FF\n");
                       o.faults.push_back(nvqsim::FaultRule::parse("boot:9F:wrong-crc"));
                   },
-                  {"COM7"},
+                  {"--image", "$DIR/fw.hex", "--boot-rate", "57600", "COM7"},
                   1,
-                  // The image went in whole: a normal run comes first.
+                  // The image went in whole: a normal run comes first. The
+                  // re-write command writes the same file with the same
+                  // settings.
                   QStringList{"the update failed at ベリファイ (stage verify): command 9F: the "
                               "boot program's CRC ",
                               "then update it again (a normal run finds it); only if it is no "
-                              "longer found, use --rewrite: nvq-hx08-update --rewrite COM7"},
+                              "longer found, use --rewrite: nvq-hx08-update --rewrite --image "
+                              "$DIR/fw.hex --boot-rate 57600 --reset-wait 100 COM7"},
                   false,
                   true,
                   "failed"},
@@ -739,7 +744,7 @@ TEST_P(CliSignalTest, ASignalDuringAPassStopsAfterTheExchangeAndRewriteRecovers)
     EXPECT_LT(r.msAfterSignal, 2000);
     EXPECT_TRUE(
         r.err.contains("switched off and on and updated again with --rewrite: "
-                       "nvq-hx08-update --rewrite COM7"))
+                       "nvq-hx08-update --rewrite --reset-wait 100 COM7"))
         << r.err.toStdString();
     const QJsonObject json = r.Json();
     EXPECT_EQ(json["result"].toString(), "interrupted");
