@@ -8,17 +8,20 @@
 
 #include "cli/PortArgument.h"
 #include "core/OptionData.h"
+#include "history/HistoryFilter.h"
 
 // The command line of the headless front end, read with QCommandLineParser
 // and checked whole before anything is opened or sent: a value that cannot
 // be used is a usage error (status 2) naming the option or argument.
 struct CliOptions {
     enum class Mode {
-        Update,     // find the R/W and update it (the default)
-        Info,       // --info: identify the boot program, change nothing
-        ListPorts,  // --list-ports
-        Version,    // --version
-        Help,       // --help
+        Update,      // find the R/W and update it (the default)
+        Info,        // --info: identify the boot program, change nothing
+        ListPorts,   // --list-ports
+        Version,     // --version
+        Help,        // --help
+        History,     // --history: list the station's history of runs
+        ShowConfig,  // --show-config: the effective settings and where each came from
     };
 
     Mode mode = Mode::Update;
@@ -30,12 +33,17 @@ struct CliOptions {
     QString logDir;       // --log-dir: one log file per port
     int progressFd = -1;  // --progress-fd (internal): a worker of a gang reports to its parent
     bool rewrite = false;
-    QString image;       // .HEX/.MOT loaded before the run
-    bool debug = false;  // fDispDebugInfo
-    bool tx = false;     // fDispTxInfo
-    bool rx = false;     // fDispRecInfo
-    QString jsonPath;    // --json: "-" for stdout
-    QString logPath;     // --log
+    bool skipCurrent = false;  // --skip-current: leave an R/W that runs the image's version
+    bool refuseOlder = false;  // --refuse-older: refuse an older image (or one not compared)
+    QString image;             // .HEX/.MOT loaded before the run
+    bool debug = false;        // fDispDebugInfo
+    bool tx = false;           // fDispTxInfo
+    bool rx = false;           // fDispRecInfo
+    QString jsonPath;          // --json: "-" for stdout
+    QString logPath;           // --log
+    QString codesFile;         // --codes-file: the access codes (else NVQ_CODES_FILE)
+    QString historyDb;  // --history-db: a file or postgresql:// URL; empty: the station's file
+    HistoryFilter historyFilter;  // --since, --result, --port, --fw-version, --limit
 
     // The settings the run starts from: the defaults, with what the command
     // line sets (fCPUType from --cpu).
