@@ -77,8 +77,9 @@ std::optional<bool> FlagValue(const QString& text) {
 int LineOf(const QStringList& lines, const QString& key) {
     QString section = QStringLiteral("General");
     const QString wanted = key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 1) : key;
-    const QString wantedSection =
-        key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 0, 0) : QStringLiteral("General");
+    const QString wantedSection = key.contains(QLatin1Char('/'))
+                                      ? key.section(QLatin1Char('/'), 0, 0)
+                                      : QStringLiteral("General");
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
@@ -106,7 +107,8 @@ bool CheckValue(const QString& key, const QString& value, QString* why) {
     } else {
         probe << QStringLiteral("--") + key << value;
     }
-    if (key != QLatin1String("image")) probe << QStringLiteral("--image") << QStringLiteral("x.mot");
+    if (key != QLatin1String("image"))
+        probe << QStringLiteral("--image") << QStringLiteral("x.mot");
     probe << QStringLiteral("COM1");
     return CliOptions::Parse(probe, why).has_value();
 }
@@ -115,7 +117,8 @@ bool CheckValue(const QString& key, const QString& value, QString* why) {
 bool ReadFile(const QString& path, QList<SettingsFile::Entry>& entries, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read: %2").arg(DisplayFileName(path), file.errorString());
+        *error =
+            QStringLiteral("%1: cannot be read: %2").arg(DisplayFileName(path), file.errorString());
         return false;
     }
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -124,11 +127,13 @@ bool ReadFile(const QString& path, QList<SettingsFile::Entry>& entries, QString*
     // would only say that the format is wrong somewhere.
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) continue;
         if (line.indexOf(QLatin1Char('=')) > 0) continue;
-        *error = QStringLiteral("%1: this line is no \"key = value\" line").arg(Where(path, static_cast<int>(i + 1)));
+        *error = QStringLiteral("%1: this line is no \"key = value\" line")
+                     .arg(Where(path, static_cast<int>(i + 1)));
         return false;
     }
     QSettings settings(path, QSettings::IniFormat);
@@ -139,14 +144,16 @@ bool ReadFile(const QString& path, QList<SettingsFile::Entry>& entries, QString*
     for (const QString& key : settings.allKeys()) {
         const QString where = Where(path, LineOf(lines, key));
         if (NamesSecret(key)) {
-            *error = QStringLiteral("%1: key %2: the settings file holds no access codes: put "
-                                    "them in the codes file (--codes-file, chmod 600)")
+            *error = QStringLiteral(
+                         "%1: key %2: the settings file holds no access codes: put "
+                         "them in the codes file (--codes-file, chmod 600)")
                          .arg(where, PrintableText(key));
             return false;
         }
         if (!SettingsFile::Keys().contains(key)) {
             *error = QStringLiteral("%1: key %2: unknown; a settings file takes %3")
-                         .arg(where, PrintableText(key), SettingsFile::Keys().join(QStringLiteral(", ")));
+                         .arg(where, PrintableText(key),
+                              SettingsFile::Keys().join(QStringLiteral(", ")));
             return false;
         }
         const QVariant raw = settings.value(key);
@@ -250,8 +257,8 @@ QStringList SettingsFile::Files(const QString& configOption) {
     return files;
 }
 
-std::optional<QStringList> SettingsFile::Merge(const QStringList& arguments,
-                                               QList<Entry>* entries, QString* error) {
+std::optional<QStringList> SettingsFile::Merge(const QStringList& arguments, QList<Entry>* entries,
+                                               QString* error) {
     const QStringList given = GivenOptions(arguments);
     // Help, the version and the port list take no settings; a worker of a
     // gang is given its settings by its parent, which read the files.
@@ -281,9 +288,9 @@ std::optional<QStringList> SettingsFile::Merge(const QStringList& arguments,
         if (given.contains(entry.key)) continue;
         if (history && entry.key != QLatin1String("history-db")) continue;
         // --info writes nothing.
-        if (info && (entry.key == QLatin1String("image") ||
-                     entry.key == QLatin1String("skip-current") ||
-                     entry.key == QLatin1String("refuse-older")))
+        if (info &&
+            (entry.key == QLatin1String("image") || entry.key == QLatin1String("skip-current") ||
+             entry.key == QLatin1String("refuse-older")))
             continue;
         merged << QStringLiteral("--") + entry.key;
         if (!IsFlag(entry.key)) merged << entry.value;
@@ -315,14 +322,16 @@ QStringList SettingsFile::ShowLines(const QList<Entry>& entries) {
         const auto entry = std::find_if(entries.begin(), entries.end(),
                                         [&key](const Entry& e) { return e.key == key; });
         if (entry == entries.end()) {
-            const FileKey& k = *std::find_if(std::begin(kFileKeys), std::end(kFileKeys),
-                                             [&key](const FileKey& f) { return key == QLatin1String(f.name); });
+            const FileKey& k =
+                *std::find_if(std::begin(kFileKeys), std::end(kFileKeys),
+                              [&key](const FileKey& f) { return key == QLatin1String(f.name); });
             const QString value = k.defaultText != nullptr
                                       ? QLatin1String(k.defaultText)
                                       : HistoryLocation::Default().DisplayName();
             lines << QStringLiteral("%1 = %2    (default)").arg(key, value);
         } else {
-            lines << QStringLiteral("%1 = %2    (%3)").arg(key, PrintableText(entry->value), entry->origin);
+            lines << QStringLiteral("%1 = %2    (%3)")
+                         .arg(key, PrintableText(entry->value), entry->origin);
         }
     }
     return lines;

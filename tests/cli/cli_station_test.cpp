@@ -31,6 +31,7 @@ class StationTest : public CliFixture {
         options.codes.progModeCode = "314159265";
         options.codes.idCode1 = "STATION-ID-00001";
         options.codes.idCode2 = "STATION-ID-00002";
+        options.idProtection = true;
         StartDevice(options);
     }
 
@@ -50,11 +51,12 @@ class StationTest : public CliFixture {
         return mot;
     }
 
-    QString CodesFile(mode_t mode, const QByteArray& id1 = "STATION-ID-00001") {
+    QString CodesFile(mode_t mode, const QByteArray& id1 = "STATION-ID-00001",
+                      const QByteArray& id2 = "STATION-ID-00002") {
         const QString path = dir.filePath("codes");
         WriteFile(path,
                   "# station codes\nNVQ_PROG_MODE_CODE=314159265\nNVQ_ID_CODE1=" + id1 +
-                      "\nNVQ_ID_CODE2=" + id1 + "\n",
+                      "\nNVQ_ID_CODE2=" + id2 + "\n",
                   mode);
         return path;
     }
@@ -125,7 +127,8 @@ TEST_F(StationTest, ConfigFileBootRateReachesTheDevice) {
     StartSmallDevice();
     extraEnv = {{"NVQ_CODES_FILE", CodesFile(0600)}, {"XDG_CONFIG_HOME", dir.filePath("none")}};
     const QString config = dir.filePath("update.conf");
-    WriteFile(config, "; the line's station\nboot-rate = 115200\nrom-size = 32K\nreset-wait = 100\n");
+    WriteFile(config,
+              "; the line's station\nboot-rate = 115200\nrom-size = 32K\nreset-wait = 100\n");
     const CliResult r = Run({"--config", config, "--image", Image("V02.00.00"), "COM7"});
     ASSERT_EQ(r.exitCode, 0) << r.Describe();
     bool afterNewRate = false;
@@ -172,8 +175,9 @@ TEST_F(StationTest, SettingsPrecedenceAndErrors) {
         {"cpu = rx999\n", ":1: key cpu: --cpu takes rx231, rx630 or rx63t"},
         {"\nboot-rate = fast\n", ":2: key boot-rate: --boot-rate"},
         {"rom-size = 32K\nbaud = 9600\n", ":2: key baud: unknown"},
-        {"prog-mode-code = 314159265\n", ":1: key prog-mode-code: the settings file holds no "
-                                         "access codes"},
+        {"prog-mode-code = 314159265\n",
+         ":1: key prog-mode-code: the settings file holds no "
+         "access codes"},
         {"reset-wait 100\n", ":1: this line is no \"key = value\" line"},
         {"[ports]\njobs = 2\n", ":2: key ports/jobs: unknown"},
         {"skip-current = maybe\n", ":1: key skip-current: give true or false"},
@@ -207,8 +211,9 @@ TEST_P(HistoryTest, UpdatesAreListedWithTheirResultsAndFingerprint) {
     const QString fingerprint = r.Json()["factoryFingerprint"].toString();
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(fingerprint).hasMatch())
         << fingerprint.toStdString();
-    r = Run(QStringList{"--history-db", db, "--codes-file", CodesFile(0600, "WRONG-ID-CODE-01"),
-                        "--image", image, "COM7"} +
+    r = Run(QStringList{"--history-db", db, "--codes-file",
+                        CodesFile(0600, "WRONG-ID-CODE-01", "WRONG-ID-CODE-02"), "--image", image,
+                        "COM7"} +
             kSmall);
     ASSERT_EQ(r.exitCode, 1) << r.Describe();
 
