@@ -90,4 +90,10 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS OFF)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS
   "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n")
 
+# The headless front end keeps its history through Qt SQL, whose drivers are
+# plugins that dpkg-shlibdeps does not see: SQLite for the station's own file,
+# PostgreSQL for a line's shared database.
+set(CPACK_DEBIAN_UPDATE_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_UPDATE_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+
 include(CPack)

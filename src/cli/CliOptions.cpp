@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "cli/NativeName.h"
+#include "cli/RunHistory.h"
 #include "cli/SettingOptions.h"
 
 namespace {
@@ -28,17 +29,18 @@ const QString kPortHelp = QStringLiteral(
     "name (ttyUSB0, looked up in /dev). Several PORTs update several R/Ws at once.");
 
 // The options that take one value, besides the settings.
-const char* const kValueOptions[] = {"jobs", "log-dir", "image",      "cpu",
-                                     "json", "log",     "progress-fd"};
+const char* const kValueOptions[] = {"jobs",   "log-dir",     "image",      "cpu",        "json",
+                                     "log",    "progress-fd", "codes-file", "history-db", "since",
+                                     "result", "port",        "fw-version", "limit",      "config"};
 
 // The most workers a gang runs at once: there are no more COM numbers.
 constexpr int kMaxJobs = 255;
 
 // The options of one port's run, passed on to every worker of a gang as
 // they were given. Flags first, then the options with a value.
-const char* const kPerPortFlags[] = {"rewrite", "info", "init", "init-scan-mode",
-                                     "debug",   "tx",   "rx"};
-const char* const kPerPortValues[] = {"image", "cpu"};
+const char* const kPerPortFlags[] = {"rewrite", "info", "init",         "init-scan-mode", "debug",
+                                     "tx",      "rx",   "skip-current", "refuse-older"};
+const char* const kPerPortValues[] = {"image", "cpu", "codes-file", "history-db"};
 
 const QString kEpilogue = QStringLiteral(
     "\n"
@@ -64,13 +66,13 @@ const QString kEpilogue = QStringLiteral(
     "  program at once.\n"
     "\n"
     "Exit status:\n"
-    "  0  the update (or --info) ended OK\n"
+    "  0  the update (or --info) ended OK, or --skip-current found the R/W current\n"
     "  1  the update failed after the R/W was switched to program mode (it may need\n"
     "     --rewrite); with --info: an inquiry was not answered\n"
     "  2  usage error\n"
     "  3  no R/W found, the port cannot be opened or is in use, an unsupported model,\n"
-    "     or the R/W refused the program-mode code NVQ_PROG_MODE_CODE (the R/W was not\n"
-    "     changed)\n"
+    "     the R/W refused the program-mode code NVQ_PROG_MODE_CODE, or --refuse-older\n"
+    "     refused the image's version (the R/W was not changed)\n"
     "  4  the image file was refused (nothing was sent)\n"
     "  5  interrupted by SIGINT, SIGTERM or SIGHUP\n"
     "  6  the update (or --info) ended OK, but its record (--json, --log) could not be\n"
@@ -86,6 +88,10 @@ const QString kEpilogue = QStringLiteral(
     "  NVQ_ID_CODE1        the first ID code (16 printable ASCII characters)\n"
     "  NVQ_ID_CODE2        the second ID code\n"
     "  NVQ_ID_TEST_CODE    the command menu's test code (two hex digits)\n"
+    "  NVQ_CODES_FILE      the codes file when --codes-file is not given\n"
+    "  CREDENTIALS_DIRECTORY  systemd credentials nvq-prog-mode-code, nvq-id-code1,\n"
+    "                      nvq-id-code2 (LoadCredential=): read first, then the codes\n"
+    "                      file, then the variables, each overriding the one before\n"
     "  QT_LOGGING_RULES    selects the program's diagnostics over --debug:\n"
     "                      \"nvq.bootproto.debug=true\" (nvq.serial, nvq.rwproto,\n"
     "                      nvq.bootproto, nvq.update, nvq.detect, nvq.cli)\n"
@@ -132,10 +138,37 @@ struct Parser {
             "anything is sent.",
             "FILE");
         add({"cpu"}, "The R/W's microcontroller: rx231 (default), rx630, rx63t.", "CPU");
+        add({"skip-current"},
+            "Leave an R/W whose ROM version is the image's version as it is: nothing is "
+            "erased or written, the result is \"current\" (status 0).");
+        add({"refuse-older"},
+            "Refuse an image older than the R/W's firmware, or whose version cannot be "
+            "compared with it (re-write mode): the R/W is left as it is (status 3). Without "
+            "it an older image is written after a warning.");
         add({"info"},
             "Identify mode: switch the R/W to program mode, connect to the boot program, print "
             "its inquiry answers, end the boot mode and check that the firmware answers "
             "again. Nothing is erased or written.");
+        add({"history-db"},
+            "Record each run in this history database: a file (SQLite) or "
+            "postgresql://[user@][host][:port][/database][?parameters] that the stations of a "
+            "line share; the password comes from ~/.pgpass or the service file, never from "
+            "here (default: the station's own file, see docs/HISTORY.md).",
+            "DB");
+        add({"history"},
+            "List the runs recorded in the history, newest first (--json - for a JSON array), "
+            "filtered by --since, --result, --port, --fw-version, --limit.");
+        add({"since"}, "With --history: runs started at or after this ISO 8601 date or time.",
+            "TIME");
+        add({"result"},
+            "With --history: runs with this result (ok, failed, current, not-found, ...).",
+            "RESULT");
+        add({"port"}, "With --history: runs on this port (COM7, /dev/ttyUSB0).", "PORT");
+        add({"fw-version"},
+            "With --history: runs that wrote this image version or left the R/W at it "
+            "(V01.05.00).",
+            "VERSION");
+        add({"limit"}, "With --history: at most N records.", "N");
         add({"list-ports"},
             "List the serial ports: COM name, device path, by-id link, USB ids, serial "
             "number, description.");
@@ -146,6 +179,19 @@ struct Parser {
         add({"log"},
             "Append every log line, with an ISO 8601 time stamp, to FILE. Outputs are never "
             "the --image file or each other, and a symbolic link is not followed.",
+            "FILE");
+        add({"config"},
+            "Read settings from this file after /etc/nvq-hx08/update.conf and "
+            "$XDG_CONFIG_HOME/nvq-hx08/update.conf; the command line overrides them all. Keys "
+            "are the long options (cpu, rom-size, boot-rate, reset-wait, jobs, log-dir, ...).",
+            "FILE");
+        add({"show-config"},
+            "Print the effective settings and where each came from (file and line, the "
+            "command line, or the default), then end.");
+        add({"codes-file"},
+            "Read the access codes from FILE: NVQ_PROG_MODE_CODE=, NVQ_ID_CODE1=, "
+            "NVQ_ID_CODE2= lines. The file must be the user's own and readable by no one "
+            "else (chmod 600), and no symbolic link; else nothing is sent (status 2).",
             "FILE");
         for (const SettingOption& setting : kSettingOptions) {
             add({QLatin1String(setting.name)}, QLatin1String(setting.help),
@@ -233,6 +279,10 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.mode = Mode::Version;
         return options;
     }
+    if (parser.isSet(QStringLiteral("show-config"))) {
+        options.mode = Mode::ShowConfig;
+        return options;
+    }
 
     const auto set = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
     const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
@@ -253,6 +303,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     options.autoCheck = set("auto-check");
     options.rewrite = set("rewrite");
     options.debug = set("debug");
+    options.skipCurrent = set("skip-current");
+    options.refuseOlder = set("refuse-older");
     options.tx = set("tx");
     options.rx = set("rx");
     if (set("info")) options.mode = Mode::Info;
@@ -261,9 +313,57 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             return fail(QStringLiteral("--info and --list-ports exclude each other"));
         options.mode = Mode::ListPorts;
     }
+    if (set("history-db")) {
+        options.historyDb = value("history-db");
+        HistoryLocation location;
+        QString why;
+        if (options.historyDb.isEmpty() ||
+            !RunHistory::LocationOf(options.historyDb, location, &why))
+            return fail(why.isEmpty() ? QStringLiteral("--history-db needs a value") : why);
+    }
+    for (const char* name : {"since", "result", "port", "fw-version", "limit"}) {
+        if (set(name) && !set("history"))
+            return fail(QStringLiteral("--%1 filters --history").arg(QLatin1String(name)));
+    }
+    if (set("history")) {
+        if (options.mode != Mode::Update)
+            return fail(
+                QStringLiteral("--history lists the records: give no --info or "
+                               "--list-ports with it"));
+        options.mode = Mode::History;
+        HistoryFilter& filter = options.historyFilter;
+        if (set("since")) {
+            const QDateTime since = RunHistory::SinceOf(value("since"));
+            if (!since.isValid())
+                return fail(QStringLiteral("--since %1: give an ISO 8601 date or time "
+                                           "(2025-06-03, 2025-06-03T08:00:00Z)")
+                                .arg(DisplayFileName(value("since"))));
+            filter.since = since;
+        }
+        if (set("result")) {
+            filter.result = RunResultNamed(value("result"));
+            if (!filter.result)
+                return fail(QStringLiteral("--result takes one of: ") +
+                            RunResultNames().join(QStringLiteral(", ")));
+        }
+        filter.port = value("port");
+        filter.version = value("fw-version");
+        if (set("limit")) {
+            bool ok = false;
+            filter.limit = value("limit").toInt(&ok);
+            if (!ok || filter.limit < 1)
+                return fail(QStringLiteral("--limit takes a number of records, 1 or more"));
+        }
+        options.jsonPath = value("json");
+        if (set("json") && options.jsonPath != QLatin1String("-"))
+            return fail(QStringLiteral("--history writes its JSON to standard output: --json -"));
+        if (!parser.positionalArguments().isEmpty())
+            return fail(QStringLiteral("--history takes no PORT: filter with --port"));
+        return options;
+    }
 
     // Options whose value must not be empty.
-    for (const char* name : {"image", "cpu", "json", "log", "log-dir"}) {
+    for (const char* name : {"image", "cpu", "json", "log", "log-dir", "codes-file"}) {
         if (set(name) && value(name).isEmpty())
             return fail(QStringLiteral("--%1 needs a value").arg(QLatin1String(name)));
     }
@@ -274,6 +374,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.option.fCPUType = *cpu;
     }
     if (set("json")) options.jsonPath = value("json");
+    if (set("codes-file")) options.codesFile = value("codes-file");
     for (const SettingOption& setting : kSettingOptions) {
         const QString name = QLatin1String(setting.name);
         QString why;
@@ -377,7 +478,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         // A worker is started with its arguments as text, which cannot
         // carry bytes that are no UTF-8.
         for (const auto& [name, path] :
-             {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir}}) {
+             {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir},
+              std::pair{"--codes-file", options.codesFile}}) {
             if (HasForeignBytes(path)) {
                 return fail(
                     QStringLiteral("%1 %2: the name is no UTF-8, and the workers of several "
@@ -405,6 +507,10 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                            "name the PORT without --auto-check"));
     if (options.mode == Mode::Info && !options.image.isEmpty())
         return fail(QStringLiteral("--info writes nothing: --image does not apply"));
+    if (options.mode == Mode::Info && (options.skipCurrent || options.refuseOlder))
+        return fail(
+            QStringLiteral("--info writes nothing: --skip-current and --refuse-older "
+                           "do not apply"));
     // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
     // written into another ROM size it would land at the wrong addresses.
     if (options.mode == Mode::Update && options.option.fROMSize != kCarriedImageRomSize &&

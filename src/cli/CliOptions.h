@@ -8,6 +8,7 @@
 
 #include "cli/PortArgument.h"
 #include "core/OptionData.h"
+#include "history/HistoryFilter.h"
 #include "platform/ComMap.h"
 
 // How a gang's parent hands its worker the port it resolved: "COM98=/dev/pts/5"
@@ -23,11 +24,13 @@ struct WorkerPortEntry {
 // be used is a usage error (status 2) naming the option or argument.
 struct CliOptions {
     enum class Mode {
-        Update,     // find the R/W and update it (the default)
-        Info,       // --info: identify the boot program, change nothing
-        ListPorts,  // --list-ports
-        Version,    // --version
-        Help,       // --help
+        Update,      // find the R/W and update it (the default)
+        Info,        // --info: identify the boot program, change nothing
+        ListPorts,   // --list-ports
+        Version,     // --version
+        Help,        // --help
+        History,     // --history: list the station's history of runs
+        ShowConfig,  // --show-config: the effective settings and where each came from
     };
 
     Mode mode = Mode::Update;
@@ -42,12 +45,17 @@ struct CliOptions {
     // worker; the run opens it as it is, PORT only names it in the advice.
     std::optional<ComMapEntry> portEntry;
     bool rewrite = false;
-    QString image;       // .HEX/.MOT loaded before the run
-    bool debug = false;  // fDispDebugInfo
-    bool tx = false;     // fDispTxInfo
-    bool rx = false;     // fDispRecInfo
-    QString jsonPath;    // --json: "-" for stdout
-    QString logPath;     // --log
+    bool skipCurrent = false;  // --skip-current: leave an R/W that runs the image's version
+    bool refuseOlder = false;  // --refuse-older: refuse an older image (or one not compared)
+    QString image;             // .HEX/.MOT loaded before the run
+    bool debug = false;        // fDispDebugInfo
+    bool tx = false;           // fDispTxInfo
+    bool rx = false;           // fDispRecInfo
+    QString jsonPath;          // --json: "-" for stdout
+    QString logPath;           // --log
+    QString codesFile;         // --codes-file: the access codes (else NVQ_CODES_FILE)
+    QString historyDb;  // --history-db: a file or postgresql:// URL; empty: the station's file
+    HistoryFilter historyFilter;  // --since, --result, --port, --fw-version, --limit
 
     // The settings the run starts from: the defaults, with what the command
     // line sets (fCPUType from --cpu).

@@ -83,6 +83,8 @@ QString GangReport::ResultText(const QString& result) {
         {"image-refused", "IMAGE REFUSED"},
         {"usage-error", "USAGE ERROR"},
         {"worker-failed", "WORKER FAILED"},
+        {"current", "CURRENT"},
+        {"version-refused", "VERSION REFUSED"},
     };
     for (const Word& word : kWords)
         if (result == QLatin1String(word.result)) return QLatin1String(word.text);

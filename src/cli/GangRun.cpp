@@ -371,7 +371,7 @@ int GangRun::Run() {
         options_.mode == CliOptions::Mode::Info ? QStringLiteral("info") : QStringLiteral("update");
     known_.settings = SettingsJson(options_.option, options_.main);
     try {
-        AccessCodes::FromEnvironment();
+        AccessCodes::FromSources(options_.codesFile);
     } catch (const AccessCodeError& error) {
         return FinishEarly(RunReport::Result::UsageError, kExitUsage,
                            QString::fromUtf8(error.what()));

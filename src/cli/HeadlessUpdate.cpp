@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "cli/DiagnosticLines.h"
 #include "cli/ExitStatus.h"
@@ -12,6 +13,7 @@
 #include "cli/OutputFile.h"
 #include "cli/ProgressBar.h"
 #include "cli/RewriteCommand.h"
+#include "cli/RunHistory.h"
 #include "cli/RunReport.h"
 #include "cli/SettingOptions.h"
 #include "cli/SignalWatch.h"
@@ -25,6 +27,7 @@
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
 #include "resources/Resources.h"
+#include "rwproto/FactoryData.h"
 #include "update/IdentifyRun.h"
 #include "update/UpdateRun.h"
 
@@ -86,6 +89,15 @@ class HeadlessRun {
     QString IdCheckAdvice(const UpdateRun& run);
     int FinishDetection(int found, RWDetection::ModelAnswer model);
     int Identify();
+    // --skip-current, --refuse-older: the run's end when the versions decide
+    // it, before anything is sent; none when the update goes on.
+    std::optional<int> CheckVersions();
+    // The R/W's fingerprint for the history, read with the read-only
+    // maintenance command while its firmware answers.
+    void ReadFingerprint();
+    // Appends the run's record; false (said on stderr) when it could not be
+    // written.
+    bool RecordHistory();
     int FinishIdentify(const IdentifyRun& run, bool ok);
     int FinishPortNotOpened();
     void Print(const QString& text);
@@ -232,6 +244,12 @@ int HeadlessRun::Finish(Result result, int status, const QString& detail) {
     // its own: a production line must not file it as recorded.
     if (status == kExitOk && logFile_.failed()) status = kExitRecordNotWritten;
     report_.exitStatus = status;
+    // A record the history cannot take changes nothing the run did: only an
+    // OK run's status becomes "not recorded".
+    if (!RecordHistory() && status == kExitOk) {
+        status = kExitRecordNotWritten;
+        report_.exitStatus = status;
+    }
     const bool jsonWritten = options_.jsonPath.isEmpty() || WriteJson();
     if (status == kExitOk && !jsonWritten) status = kExitRecordNotWritten;
     if (status == kExitRecordNotWritten) {
@@ -401,7 +419,11 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
                                  : run.verified() ? Reached::Verified
                                                   : Reached::Before);
     }
-    if (ok) return Finish(Result::Ok, kExitOk, QString());
+    if (ok) {
+        // Re-write mode: the firmware answers only now.
+        if (options_.rewrite) ReadFingerprint();
+        return Finish(Result::Ok, kExitOk, QString());
+    }
     if (!run.programModeSent()) return FinishPortNotOpened();
     if (run.programModeRefused()) return FinishCodeRefused();
     const RunStage stage = run.FailStage;
@@ -441,6 +463,60 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
                      .arg(RewriteCommand());
     }
     return Finish(Result::Failed, kExitFailed, what + QStringLiteral("; ") + advice);
+}
+
+void HeadlessRun::ReadFingerprint() {
+    if (interrupted_) return;
+    if (cont_->OpenLine(cont_->link.settings().port, cont_->Option.BaudRate) == 0) return;
+    cont_->link.ClearRxBuffer();
+    if (const std::optional<EepromImage> data = ReadFactoryData(cont_->rw))
+        report_.factoryFingerprint = FactoryDataFingerprint(*data);
+    cont_->link.ClosePort();
+}
+
+bool HeadlessRun::RecordHistory() {
+    QString error;
+    if (RunHistory::Append(options_.historyDb, report_, &error)) return true;
+    Print(QStringLiteral("nvq-hx08-update: the run was not recorded in the history: ") + error);
+    return false;
+}
+
+std::optional<int> HeadlessRun::CheckVersions() {
+    using Outcome = VersionCheck::Outcome;
+    const Outcome outcome = VersionCheck::Compare(report_.romVersionBefore, report_.imageVersion);
+    report_.versionCheck = outcome;
+    const QString rom = report_.romVersionBefore.isEmpty()
+                            ? QStringLiteral("(not asked)")
+                            : PrintableText(report_.romVersionBefore);
+    const QString image = report_.imageVersion.isEmpty() ? QStringLiteral("(none found)")
+                                                         : PrintableText(report_.imageVersion);
+    if (outcome == Outcome::Current && options_.skipCurrent) {
+        return Finish(Result::Current, kExitOk, QString());
+    }
+    if (outcome == Outcome::Older) {
+        if (options_.refuseOlder) {
+            return Finish(Result::VersionRefused, kExitNotChanged,
+                          QStringLiteral("the image's version %1 is older than the R/W's "
+                                         "firmware %2: --refuse-older left the R/W unchanged")
+                              .arg(image, rom));
+        }
+        Print(QStringLiteral("nvq-hx08-update: warning: the image's version %1 is older than "
+                             "the R/W's firmware %2; writing it all the same (--refuse-older "
+                             "refuses it)")
+                  .arg(image, rom));
+    }
+    if (outcome == Outcome::Unknown && (options_.skipCurrent || options_.refuseOlder)) {
+        const QString why = QStringLiteral(
+                                "the versions cannot be compared (the R/W's: %1, the "
+                                "image's: %2; both must read Vaa.bb.cc)")
+                                .arg(rom, image);
+        if (options_.refuseOlder) {
+            return Finish(Result::VersionRefused, kExitNotChanged,
+                          why + QStringLiteral(": --refuse-older left the R/W unchanged"));
+        }
+        Print(QStringLiteral("nvq-hx08-update: ") + why + QStringLiteral(": updating"));
+    }
+    return std::nullopt;
 }
 
 int HeadlessRun::Identify() {
@@ -497,7 +573,7 @@ int HeadlessRun::Run() {
 
     AccessCodes codes;
     try {
-        codes = AccessCodes::FromEnvironment();
+        codes = AccessCodes::FromSources(options_.codesFile);
     } catch (const AccessCodeError& error) {
         return Finish(Result::UsageError, kExitUsage, QString::fromUtf8(error.what()));
     }
@@ -577,8 +653,11 @@ int HeadlessRun::Update() {
         report_.model = cont_->rw.ModelNameText();
     }
     if (cont_->RWReady != 1) return FinishDetection(found, detection.modelAnswer());
+    if (found == 1) ReadFingerprint();
+    if (interrupted_) return FinishInterrupted(Reached::Before);
 
     if (options_.mode == CliOptions::Mode::Info) return Identify();
+    if (const auto status = CheckVersions()) return *status;
 
     const QString image = report_.imageSource == QLatin1String("file")
                               ? QStringLiteral("image %1").arg(DisplayFileName(options_.image))

@@ -41,6 +41,10 @@ QString RunReport::ResultName(Result result) {
             return QStringLiteral("usage-error");
         case Result::WorkerFailed:
             return QStringLiteral("worker-failed");
+        case Result::Current:
+            return QStringLiteral("current");
+        case Result::VersionRefused:
+            return QStringLiteral("version-refused");
     }
     return QString();
 }
@@ -85,9 +89,13 @@ QJsonObject RunReport::ToJson() const {
     // --info writes no image.
     object[QStringLiteral("image")] =
         imageSource.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(image);
+    object[QStringLiteral("versionCheck")] = versionCheck
+                                                 ? QJsonValue(VersionCheck::NameOf(*versionCheck))
+                                                 : QJsonValue(QJsonValue::Null);
     object[QStringLiteral("romVersionBefore")] = TextOrNull(romVersionBefore);
     object[QStringLiteral("romVersionAfter")] = TextOrNull(romVersionAfter);
     object[QStringLiteral("model")] = TextOrNull(model);
+    object[QStringLiteral("factoryFingerprint")] = TextOrNull(factoryFingerprint);
     object[QStringLiteral("settings")] = settings;
     if (mode == QLatin1String("info")) {
         QJsonObject inquiries;
@@ -116,6 +124,12 @@ QString RunReport::SummaryLine() const {
         }
         return QStringLiteral("OK: %1 updated to %2 in %3 s")
             .arg(PortLabel(), PrintableText(romVersionAfter), seconds);
+    }
+    if (result == Result::Current) {
+        return QStringLiteral(
+                   "CURRENT: %1 runs %2 already, the image's version: nothing was "
+                   "erased or written (%3 s)")
+            .arg(PortLabel(), PrintableText(romVersionBefore), seconds);
     }
     if (result == Result::UsageError) return QStringLiteral("nvq-hx08-update: ") + detail;
     const QString head =

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/ExitStatus.h"
+#include "cli/VersionCheck.h"
 #include "core/RunStage.h"
 
 // What a run of the headless front end did, for the production log: the
@@ -27,6 +28,12 @@ struct RunReport {
         // A worker of a gang that ended without its report (it crashed, was
         // killed, or could not be started): the parent writes this one.
         WorkerFailed,
+        // --skip-current: the R/W runs the image's version already; nothing
+        // was erased or written (status 0).
+        Current,
+        // --refuse-older: the image is older than the R/W's firmware, or a
+        // version could not be read; the R/W was not changed (status 3).
+        VersionRefused,
     };
 
     QString mode = QStringLiteral("update");  // "update" or "info"
@@ -51,9 +58,14 @@ struct RunReport {
     std::optional<uint16_t> imageCrc;
     QString imageVersion;
 
+    // The R/W's version against the image's, when both were compared.
+    std::optional<VersionCheck::Outcome> versionCheck;
     QString romVersionBefore;  // empty when not asked (re-write mode)
     QString romVersionAfter;   // empty when the new firmware did not answer
     QString model;
+    // The R/W's fingerprint (FactoryDataFingerprint), read while its firmware
+    // answered; empty when it was not.
+    QString factoryFingerprint;
 
     QDateTime start;
     QDateTime end;

@@ -11,6 +11,8 @@
 #include "cli/HeadlessUpdate.h"
 #include "cli/NativeName.h"
 #include "cli/PortList.h"
+#include "cli/RunHistory.h"
+#include "cli/SettingsFile.h"
 #include "platform/Terminal.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +25,10 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << ArgumentFromNative(QByteArray(argv[i]));
     QString error;
-    const auto options = CliOptions::Parse(arguments, &error);
+    // The station's settings files go before the command line.
+    QList<SettingsFile::Entry> settings;
+    const auto merged = SettingsFile::Merge(arguments, &settings, &error);
+    const auto options = merged ? CliOptions::Parse(*merged, &error) : std::nullopt;
     if (!options) {
         std::fprintf(stderr, "nvq-hx08-update: %s\nTry 'nvq-hx08-update --help' for more.\n",
                      error.toUtf8().constData());
@@ -44,6 +49,13 @@ int main(int argc, char** argv) {
         case CliOptions::Mode::Version:
             std::printf("%s\n", CliOptions::VersionText().toUtf8().constData());
             return kExitOk;
+        case CliOptions::Mode::ShowConfig:
+            for (const QString& line : SettingsFile::ShowLines(settings))
+                std::printf("%s\n", line.toUtf8().constData());
+            return kExitOk;
+        case CliOptions::Mode::History:
+            return RunHistory::List(options->historyDb, options->historyFilter,
+                                    options->jsonPath == QLatin1String("-"), stdout, stderr);
         case CliOptions::Mode::ListPorts: {
             const ComMap map = ComMap::FromSystem();
             if (options->jsonPath == QLatin1String("-")) {

@@ -1,8 +1,21 @@
 #include "core/AccessCodes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/PrintableText.h"
 #include "core/SecretMemory.h"
 
 namespace {
@@ -12,39 +25,37 @@ void Assign(std::array<char, N>& code, const char* text) {
     std::memcpy(code.data(), text, N);
 }
 
-bool AllDigits(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
+bool AllDigits(std::string_view text) {
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
     }
     return true;
 }
 
-bool AllPrintable(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < 0x20 || *p > 0x7E) return false;
+bool AllPrintable(std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) return false;
     }
     return true;
 }
 
-// A variable that is set but empty is a malformed value like any other: a
+// A value that is set but empty is a malformed value like any other: a
 // script that meant to pass a code and passed nothing must not send the demo
-// code instead.
-void RefuseEmpty(const char* value, const char* variable) {
-    if (*value == '\0') throw AccessCodeError(std::string(variable) + " is set but empty");
+// code instead. source names where it came from, never the value.
+void RefuseEmpty(std::string_view value, const std::string& source) {
+    if (value.empty()) throw AccessCodeError(source + " is set but empty");
 }
 
 template <size_t N>
-void ReadCode(std::array<char, N>& code, const char* variable, bool digitsOnly) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr) return;
-    RefuseEmpty(value, variable);
-    const bool ok =
-        std::strlen(value) == N && (digitsOnly ? AllDigits(value) : AllPrintable(value));
+void AssignCode(std::array<char, N>& code, std::string_view value, const std::string& source,
+                bool digitsOnly) {
+    RefuseEmpty(value, source);
+    const bool ok = value.size() == N && (digitsOnly ? AllDigits(value) : AllPrintable(value));
     if (!ok) {
-        throw AccessCodeError(std::string(variable) + " must be " + std::to_string(N) +
+        throw AccessCodeError(source + " must be " + std::to_string(N) +
                               (digitsOnly ? " decimal digits" : " printable ASCII characters"));
     }
-    Assign(code, value);
+    std::memcpy(code.data(), value.data(), N);
 }
 
 int HexDigit(char c) {
@@ -56,19 +67,204 @@ int HexDigit(char c) {
 
 // The test code is one byte value repeated over the whole code, given as two
 // hex digits; false for anything else.
-bool AssignRepeatedByte(std::array<char, 16>& code, const char* text) {
-    if (std::strlen(text) != 2 || HexDigit(text[0]) < 0 || HexDigit(text[1]) < 0) return false;
+bool AssignRepeatedByte(std::array<char, 16>& code, std::string_view text) {
+    if (text.size() != 2 || HexDigit(text[0]) < 0 || HexDigit(text[1]) < 0) return false;
     code.fill(static_cast<char>(HexDigit(text[0]) * 16 + HexDigit(text[1])));
     return true;
 }
 
-void ReadRepeatedByte(std::array<char, 16>& code, const char* variable) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr) return;
-    RefuseEmpty(value, variable);
+void AssignTestCode(std::array<char, 16>& code, std::string_view value, const std::string& source) {
+    RefuseEmpty(value, source);
     if (!AssignRepeatedByte(code, value)) {
-        throw AccessCodeError(std::string(variable) +
-                              " must be two hex digits: the byte value sent 16 times");
+        throw AccessCodeError(source + " must be two hex digits: the byte value sent 16 times");
+    }
+}
+
+// Which code a name sets (a variable's name, a line of the codes file).
+enum class Which { ProgMode, Id1, Id2, IdTest };
+
+struct CodeName {
+    const char* variable;
+    Which which;
+};
+
+constexpr CodeName kCodeNames[] = {
+    {"NVQ_PROG_MODE_CODE", Which::ProgMode},
+    {"NVQ_ID_CODE1", Which::Id1},
+    {"NVQ_ID_CODE2", Which::Id2},
+    {"NVQ_ID_TEST_CODE", Which::IdTest},
+};
+
+void AssignNamed(AccessCodes& codes, Which which, std::string_view value,
+                 const std::string& source) {
+    switch (which) {
+        case Which::ProgMode:
+            AssignCode(codes.ProgModeCode, value, source, true);
+            break;
+        case Which::Id1:
+            AssignCode(codes.IdCode1, value, source, false);
+            break;
+        case Which::Id2:
+            AssignCode(codes.IdCode2, value, source, false);
+            break;
+        case Which::IdTest:
+            AssignTestCode(codes.IdTestCode, value, source);
+            break;
+    }
+}
+
+// The bytes of a file that holds codes: wiped when they go.
+class SecretBytes {
+  public:
+    ~SecretBytes() { WipeSecret(bytes_.data(), bytes_.size()); }
+    std::vector<char>& bytes() { return bytes_; }
+    std::string_view view() const { return {bytes_.data(), bytes_.size()}; }
+
+  private:
+    std::vector<char> bytes_;
+};
+
+// A codes file or a credential is a few lines; anything larger is no such file.
+constexpr size_t kMaxSecretFileBytes = 4096;
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Reads a file of codes whole. A file that does not exist gives false when
+// missingIsFine, else an error; so does everything else that is wrong with
+// it. With ownFile, the file must also be the user's own and closed to group
+// and others, as ssh wants its keys.
+bool ReadSecretFile(const std::string& path, const std::string& shown, bool ownFile,
+                    bool missingIsFine, SecretBytes& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && missingIsFine) return false;
+        if (error == ELOOP)
+            throw AccessCodeError(shown + " is a symbolic link: name the file itself");
+        throw AccessCodeError(shown + ": cannot be read: " + ErrnoText(error));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw AccessCodeError(shown + ": cannot be read: " + ErrnoText(errno));
+    if (!S_ISREG(info.st_mode)) throw AccessCodeError(shown + " is not a plain file");
+    if (ownFile && info.st_uid != ::geteuid()) {
+        throw AccessCodeError(shown + " is owned by user " + std::to_string(info.st_uid) +
+                              ", not by the user of this program (" + std::to_string(::geteuid()) +
+                              "): the codes must be in a file of the user's own");
+    }
+    if (ownFile && (info.st_mode & 077) != 0) {
+        throw AccessCodeError(shown + " has mode " + ModeText(info.st_mode) +
+                              ", which lets group or others use it: the codes must be "
+                              "readable by their owner only (chmod 600)");
+    }
+    std::vector<char>& bytes = out.bytes();
+    bytes.resize(kMaxSecretFileBytes + 1);
+    size_t length = 0;
+    while (length < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw AccessCodeError(shown + ": cannot be read: " + ErrnoText(errno));
+        if (n == 0) break;
+        length += static_cast<size_t>(n);
+    }
+    if (length > kMaxSecretFileBytes)
+        throw AccessCodeError(shown + " is larger than a file of codes can be (4096 bytes)");
+    // Wiped whole by SecretBytes, the spare end included.
+    bytes.resize(length);
+    return true;
+}
+
+std::string_view WithoutLineEnd(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+}
+
+// A name shown in a message only when it is a plain name: a line without
+// its "=" could be a code.
+bool PlainName(std::string_view name) {
+    if (name.empty() || name.size() > 40) return false;
+    for (const char c : name) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+void ReadCredentials(AccessCodes& codes) {
+    const char* directory = std::getenv("CREDENTIALS_DIRECTORY");
+    if (directory == nullptr || *directory == '\0') return;
+    const std::pair<const char*, Which> credentials[] = {
+        {kProgModeCodeCredential, Which::ProgMode},
+        {kIdCode1Credential, Which::Id1},
+        {kIdCode2Credential, Which::Id2},
+    };
+    for (const auto& [name, which] : credentials) {
+        const std::string shown = std::string("credential ") + name;
+        SecretBytes bytes;
+        // systemd makes the folder and its files the service's alone.
+        if (!ReadSecretFile(std::string(directory) + "/" + name, shown, false, true, bytes))
+            continue;
+        AssignNamed(codes, which, WithoutLineEnd(bytes.view()), shown);
+    }
+}
+
+void ReadCodesFile(AccessCodes& codes, const QString& file) {
+    const std::string shown = "codes file " + PrintableText(file).toStdString();
+    SecretBytes bytes;
+    ReadSecretFile(QFile::encodeName(file).toStdString(), shown, true, false, bytes);
+    bool seen[std::size(kCodeNames)] = {};
+    std::string_view rest = bytes.view();
+    for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (Trimmed(line).empty() || Trimmed(line).front() == '#') continue;
+        const std::string where = shown + ", line " + std::to_string(lineNumber);
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            throw AccessCodeError(where + " is no NAME=value line");
+        const std::string_view name = Trimmed(line.substr(0, equals));
+        const auto known =
+            std::find_if(std::begin(kCodeNames), std::end(kCodeNames),
+                         [name](const CodeName& code) { return name == code.variable; });
+        if (known == std::end(kCodeNames)) {
+            throw AccessCodeError(
+                where + ": " +
+                (PlainName(name) ? "unknown name " + std::string(name)
+                                 : std::string("unknown name")) +
+                ": the file holds NVQ_PROG_MODE_CODE=, NVQ_ID_CODE1=, NVQ_ID_CODE2= and "
+                "NVQ_ID_TEST_CODE= lines");
+        }
+        const size_t index = static_cast<size_t>(known - std::begin(kCodeNames));
+        if (seen[index])
+            throw AccessCodeError(where + ": " + known->variable + " is given a second time");
+        seen[index] = true;
+        // The value is everything after "=": an ID code may hold spaces.
+        AssignNamed(codes, known->which, line.substr(equals + 1), where + ": " + known->variable);
+    }
+}
+
+void ReadEnvironment(AccessCodes& codes) {
+    for (const CodeName& code : kCodeNames) {
+        const char* value = std::getenv(code.variable);
+        if (value != nullptr) AssignNamed(codes, code.which, value, code.variable);
     }
 }
 
@@ -90,12 +286,14 @@ AccessCodes::~AccessCodes() {
     WipeSecret(IdTestCode.data(), IdTestCode.size());
 }
 
-AccessCodes AccessCodes::FromEnvironment() {
+AccessCodes AccessCodes::FromEnvironment() { return FromSources(QString()); }
+
+AccessCodes AccessCodes::FromSources(const QString& codesFile) {
     KeepSecretsOutOfCoreDumps();
     AccessCodes codes = Demo();
-    ReadCode(codes.ProgModeCode, "NVQ_PROG_MODE_CODE", true);
-    ReadCode(codes.IdCode1, "NVQ_ID_CODE1", false);
-    ReadCode(codes.IdCode2, "NVQ_ID_CODE2", false);
-    ReadRepeatedByte(codes.IdTestCode, "NVQ_ID_TEST_CODE");
+    ReadCredentials(codes);
+    const QString file = codesFile.isEmpty() ? qEnvironmentVariable("NVQ_CODES_FILE") : codesFile;
+    if (!file.isEmpty()) ReadCodesFile(codes, file);
+    ReadEnvironment(codes);
     return codes;
 }

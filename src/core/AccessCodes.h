@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 // The access codes of the R/W and of the boot program. They are installation
-// settings, read from the environment; the defaults are the demo codes that
-// the simulated R/W also uses. They travel only inside their frames: no log
-// line, trace or message shows them.
+// settings, read from systemd credentials, a codes file and the environment;
+// the defaults are the demo codes that the simulated R/W also uses. They
+// travel only inside their frames: no log line, trace or message shows them.
 struct AccessCodes {
     AccessCodes() = default;
     AccessCodes(const AccessCodes&) = default;
@@ -27,7 +27,17 @@ struct AccessCodes {
     // NVQ_ID_TEST_CODE is the byte value as two hex digits ("A5" sends
     // A5 sixteen times). From here on the process keeps out of core files
     // (KeepSecretsOutOfCoreDumps).
+    // Also the station's other sources, each overriding the one before:
+    //   1. systemd credentials: $CREDENTIALS_DIRECTORY/nvq-prog-mode-code,
+    //      nvq-id-code1, nvq-id-code2 (LoadCredential= of a service);
+    //   2. the codes file (NVQ_CODES_FILE): NAME=value lines of the
+    //      variables' names, refused when it is a symbolic link, not a plain
+    //      file, owned by another user or open to group or others;
+    //   3. the variables themselves.
     static AccessCodes FromEnvironment();
+    // The same with the codes file named here (--codes-file) instead of
+    // NVQ_CODES_FILE's; an empty name takes NVQ_CODES_FILE's.
+    static AccessCodes FromSources(const QString& codesFile);
     static AccessCodes Demo();
 };
 
@@ -35,6 +45,11 @@ class AccessCodeError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The systemd credentials' names.
+inline constexpr char kProgModeCodeCredential[] = "nvq-prog-mode-code";
+inline constexpr char kIdCode1Credential[] = "nvq-id-code1";
+inline constexpr char kIdCode2Credential[] = "nvq-id-code2";
 
 // The demo codes (documented in docs/ARCHITECTURE.md, "Access codes").
 inline constexpr char kDemoProgModeCode[] = "271828182";

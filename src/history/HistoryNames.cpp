@@ -14,7 +14,7 @@ constexpr NameTable<RunMode, 3> kModes{{
     {RunMode::Read, "read"},
 }};
 
-constexpr NameTable<RunResult, 9> kResults{{
+constexpr NameTable<RunResult, 13> kResults{{
     {RunResult::Ok, "ok"},
     {RunResult::Failed, "failed"},
     {RunResult::NotFound, "not-found"},
@@ -24,6 +24,10 @@ constexpr NameTable<RunResult, 9> kResults{{
     {RunResult::Interrupted, "interrupted"},
     {RunResult::UsageError, "usage-error"},
     {RunResult::WorkerFailed, "worker-failed"},
+    {RunResult::ModelNotAnswered, "model-not-answered"},
+    {RunResult::CodeRefused, "code-refused"},
+    {RunResult::Current, "current"},
+    {RunResult::VersionRefused, "version-refused"},
 }};
 
 // The stages the history stores: a run's FailStage.

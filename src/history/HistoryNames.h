@@ -28,6 +28,11 @@ enum class RunResult {
     Interrupted,       // SIGINT, SIGTERM, SIGHUP
     UsageError,
     WorkerFailed,  // a worker of a gang ended without its report
+    // From schema version 2 on:
+    ModelNotAnswered,  // the R/W answered its ROM version, not the model inquiry
+    CodeRefused,       // the R/W refused the program-mode code, stayed unchanged
+    Current,           // --skip-current: the R/W runs the image's version already
+    VersionRefused,    // --refuse-older: an older image (or versions not compared)
 };
 
 // Where the written image came from; None for runs that write no image.

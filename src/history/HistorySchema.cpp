@@ -1,5 +1,7 @@
 #include "history/HistorySchema.h"
 
+#include <iterator>
+
 namespace {
 
 // Column types that differ between the two databases.
@@ -54,6 +56,23 @@ constexpr const char* kVersion1[] = {
     "CREATE INDEX nvq_history_runs_port ON nvq_history_runs (port_com)",
 };
 
+// Version 2: the results "model-not-answered", "code-refused", "current" and
+// "version-refused". PostgreSQL replaces the column's check; SQLite cannot
+// change a check, so the table is made anew with it and the records copied
+// over whole (ids included), inside the step's transaction.
+constexpr const char* kVersion1Results = "'usage-error', 'worker-failed')";
+constexpr const char* kVersion2Results =
+    "'usage-error', 'worker-failed', 'model-not-answered', 'code-refused', 'current',"
+    " 'version-refused')";
+
+constexpr const char* kVersion2PostgreSql[] = {
+    "ALTER TABLE nvq_history_runs DROP CONSTRAINT nvq_history_runs_result_check",
+    "ALTER TABLE nvq_history_runs ADD CONSTRAINT nvq_history_runs_result_check CHECK (result IN"
+    " ('ok', 'failed', 'not-found', 'port-not-opened', 'unsupported-model', 'image-refused',"
+    " 'interrupted', 'usage-error', 'worker-failed', 'model-not-answered', 'code-refused',"
+    " 'current', 'version-refused'))",
+};
+
 QString WithTypes(const char* statement, const DialectTypes& types) {
     QString text = QString::fromLatin1(statement);
     text.replace(QStringLiteral("%ID"), QLatin1String(types.id));
@@ -70,6 +89,23 @@ QStringList HistorySchema::StepTo(int version, Dialect dialect) {
     QStringList statements;
     if (version == 1) {
         for (const char* statement : kVersion1) statements << WithTypes(statement, types);
+    }
+    if (version == 2 && dialect == Dialect::PostgreSql) {
+        for (const char* statement : kVersion2PostgreSql) statements << statement;
+    }
+    if (version == 2 && dialect == Dialect::Sqlite) {
+        // The runs table of version 1 with the new check, under a new name.
+        QString create = WithTypes(kVersion1[1], types);
+        create.replace(QLatin1String(kVersion1Results), QLatin1String(kVersion2Results));
+        create.replace(QStringLiteral("CREATE TABLE nvq_history_runs ("),
+                       QStringLiteral("CREATE TABLE nvq_history_runs_v2 ("));
+        statements << create
+                   << QStringLiteral(
+                          "INSERT INTO nvq_history_runs_v2 SELECT * FROM nvq_history_runs")
+                   << QStringLiteral("DROP TABLE nvq_history_runs")
+                   << QStringLiteral("ALTER TABLE nvq_history_runs_v2 RENAME TO nvq_history_runs");
+        // Dropping the table dropped its indexes.
+        for (size_t i = 2; i < std::size(kVersion1); ++i) statements << kVersion1[i];
     }
     return statements;
 }

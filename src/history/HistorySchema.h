@@ -14,7 +14,7 @@ class HistorySchema {
     enum class Dialect { Sqlite, PostgreSql };
 
     // The version this program writes and reads.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     static constexpr const char* kVersionTable = "nvq_history_schema";
     static constexpr const char* kRunsTable = "nvq_history_runs";

@@ -101,6 +101,9 @@ class CliFixture : public ::testing::Test {
                                     ? QString::fromStdString("COM7=" + sim->slavePath())
                                     : QString());
         env.remove("TERM");
+        // Each test's runs keep their history in its own folder.
+        env.remove("STATE_DIRECTORY");
+        env.insert("XDG_STATE_HOME", dir.filePath("state"));
         for (auto [name, value] : extraEnv) env.insert(name, value);
         return env;
     }

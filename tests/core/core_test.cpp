@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -185,6 +190,136 @@ TEST(AccessCodes, TestCodeIsOneByteValueSixteenTimes) {
         }
     }
     unsetenv("NVQ_ID_TEST_CODE");
+}
+
+namespace {
+
+void WriteSecretFile(const QString& path, const QByteArray& text, mode_t mode) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+std::string Text(const std::array<char, 9>& code) { return {code.data(), code.size()}; }
+std::string Text(const std::array<char, 16>& code) { return {code.data(), code.size()}; }
+
+// The message of the refusal, or "" when the codes were taken.
+std::string Refusal(const QString& codesFile) {
+    try {
+        AccessCodes::FromSources(codesFile);
+    } catch (const AccessCodeError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+class CodeSources : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"NVQ_PROG_MODE_CODE", "NVQ_ID_CODE1", "NVQ_ID_CODE2",
+                                 "NVQ_ID_TEST_CODE", "NVQ_CODES_FILE", "CREDENTIALS_DIRECTORY"})
+            unsetenv(name);
+    }
+    void TearDown() override { SetUp(); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// Credentials, then the codes file, then the environment: each overrides the
+// one before, code by code.
+TEST_F(CodeSources, CredentialsThenTheCodesFileThenTheEnvironment) {
+    const QString credentials = dir.filePath("credentials");
+    ASSERT_TRUE(QDir().mkpath(credentials));
+    WriteSecretFile(credentials + "/nvq-prog-mode-code", "111111111\n", 0400);
+    WriteSecretFile(credentials + "/nvq-id-code1", "CREDENTIAL-ID-01", 0400);
+    WriteSecretFile(credentials + "/nvq-id-code2", "CREDENTIAL-ID-02\n", 0400);
+    setenv("CREDENTIALS_DIRECTORY", QFile::encodeName(credentials).constData(), 1);
+    AccessCodes codes = AccessCodes::FromSources(QString());
+    EXPECT_EQ(Text(codes.ProgModeCode), "111111111");
+    EXPECT_EQ(Text(codes.IdCode1), "CREDENTIAL-ID-01");
+    EXPECT_EQ(Text(codes.IdCode2), "CREDENTIAL-ID-02");
+
+    const QString file = dir.filePath("codes");
+    WriteSecretFile(file,
+                    "# the line's codes\n\nNVQ_PROG_MODE_CODE=222222222\r\n"
+                    "NVQ_ID_CODE1=FILE ID CODE 001\n",
+                    0600);
+    codes = AccessCodes::FromSources(file);
+    EXPECT_EQ(Text(codes.ProgModeCode), "222222222");
+    EXPECT_EQ(Text(codes.IdCode1), "FILE ID CODE 001") << "a code may hold blanks";
+    EXPECT_EQ(Text(codes.IdCode2), "CREDENTIAL-ID-02");
+
+    // NVQ_CODES_FILE names the file when no --codes-file does.
+    setenv("NVQ_CODES_FILE", QFile::encodeName(file).constData(), 1);
+    setenv("NVQ_PROG_MODE_CODE", "333333333", 1);
+    codes = AccessCodes::FromEnvironment();
+    EXPECT_EQ(Text(codes.ProgModeCode), "333333333");
+    EXPECT_EQ(Text(codes.IdCode1), "FILE ID CODE 001");
+}
+
+// A codes file that others could read, or that is not the user's own file,
+// is refused as ssh refuses such a key: the message names the file and its
+// mode, never a code.
+TEST_F(CodeSources, ACodesFileOthersCouldReadIsRefused) {
+    const QByteArray good = "NVQ_PROG_MODE_CODE=987654321\nNVQ_ID_CODE1=SECRET-ID-CODE-1\n";
+    const QString file = dir.filePath("codes");
+    const struct {
+        mode_t mode;
+        const char* shown;
+    } rows[] = {{0644, "0644"}, {0640, "0640"}, {0604, "0604"}, {0620, "0620"}, {0601, "0601"}};
+    for (const auto& row : rows) {
+        WriteSecretFile(file, good, row.mode);
+        const std::string why = Refusal(file);
+        EXPECT_NE(why.find("codes file " + file.toStdString()), std::string::npos) << why;
+        EXPECT_NE(why.find(std::string("mode ") + row.shown), std::string::npos) << why;
+        EXPECT_NE(why.find("chmod 600"), std::string::npos) << why;
+        EXPECT_EQ(why.find("987654321"), std::string::npos) << why;
+        EXPECT_EQ(why.find("SECRET-ID"), std::string::npos) << why;
+    }
+    for (const mode_t mode : {0600, 0400}) {
+        WriteSecretFile(file, good, mode);
+        EXPECT_EQ(Refusal(file), "") << std::oct << mode;
+    }
+
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(file, link));
+    EXPECT_NE(Refusal(link).find("is a symbolic link"), std::string::npos) << Refusal(link);
+    EXPECT_NE(Refusal(dir.path()).find("not a plain file"), std::string::npos);
+    EXPECT_NE(Refusal(dir.filePath("none")).find("cannot be read"), std::string::npos);
+    if (::geteuid() == 0) {
+        // root can give the file away: another user's file is refused.
+        WriteSecretFile(file, good, 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4321, 4321), 0);
+        EXPECT_NE(Refusal(file).find("is owned by user 4321"), std::string::npos) << Refusal(file);
+    }
+}
+
+// Lines that are not a known NAME=value never come back in a message: a
+// line without its "=" may be a bare code.
+TEST_F(CodeSources, BadLinesAreNamedByNumberNeverShown) {
+    const QString file = dir.filePath("codes");
+    const struct {
+        QByteArray text;
+        std::string expected;
+    } rows[] = {
+        {"NVQ_PROG_MODE_CODE=987654321\n987654320\n", ", line 2 is no NAME=value line"},
+        {"NVQ_ID_CODE=SECRET-ID-CODE-1\n", ", line 1: unknown name NVQ_ID_CODE"},
+        {"SECRET-ID CODE-1=x\n", ", line 1: unknown name:"},
+        {"NVQ_PROG_MODE_CODE=98765432\n", ", line 1: NVQ_PROG_MODE_CODE must be 9 decimal digits"},
+        {"NVQ_ID_CODE2=\n", ", line 1: NVQ_ID_CODE2 is set but empty"},
+        {"NVQ_ID_CODE1=SECRET-ID-CODE-1\nNVQ_ID_CODE1=SECRET-ID-CODE-2\n",
+         ", line 2: NVQ_ID_CODE1 is given a second time"},
+    };
+    for (const auto& row : rows) {
+        WriteSecretFile(file, row.text, 0600);
+        const std::string why = Refusal(file);
+        EXPECT_NE(why.find(row.expected), std::string::npos) << why;
+        for (const char* secret : {"98765432", "SECRET-ID"})
+            EXPECT_EQ(why.find(secret), std::string::npos) << why;
+    }
 }
 
 TEST(PrintableText, ControlCharactersAreEscapedAndTextPassesUnchanged) {

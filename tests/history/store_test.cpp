@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <set>
 
 #include "history/HistoryStoreTest.h"
@@ -293,7 +294,8 @@ TEST_P(HistoryStoreTest, ANewerSchemaIsRefusedAndNothingIsWritten) {
         QSqlQuery newer(db);
         ASSERT_TRUE(
             newer.exec(QStringLiteral("INSERT INTO nvq_history_schema (version, applied_at) "
-                                      "VALUES (2, '2026-01-01T00:00:00.000Z')")))
+                                      "VALUES (%1, '2026-01-01T00:00:00.000Z')")
+                           .arg(HistorySchema::kVersion + 1)))
             << newer.lastError().text().toStdString();
         db.close();
     }
@@ -303,7 +305,8 @@ TEST_P(HistoryStoreTest, ANewerSchemaIsRefusedAndNothingIsWritten) {
     const HistoryOutcome opened = store.Open();
     EXPECT_EQ(opened.error, HistoryError::NewerSchema);
     EXPECT_TRUE(opened.message.contains(parsed.DisplayName())) << opened.message.toStdString();
-    EXPECT_TRUE(opened.message.contains(QStringLiteral("schema version 2")))
+    EXPECT_TRUE(opened.message.contains(
+        QStringLiteral("schema version %1").arg(HistorySchema::kVersion + 1)))
         << opened.message.toStdString();
     EXPECT_EQ(store.Append(FailedUpdate()).error, HistoryError::NewerSchema);
     std::vector<HistoryRecord> records;
@@ -332,11 +335,59 @@ TEST_P(HistoryStoreTest, TheSchemaIsCreatedOnceAndItsVersionRecorded) {
         ASSERT_TRUE(versions.exec(QStringLiteral("SELECT version FROM nvq_history_schema")));
         std::vector<int> seen;
         while (versions.next()) seen.push_back(versions.value(0).toInt());
-        EXPECT_EQ(seen, std::vector<int>{HistorySchema::kVersion});
+        std::sort(seen.begin(), seen.end());
+        std::vector<int> all;
+        for (int version = 1; version <= HistorySchema::kVersion; ++version) all.push_back(version);
+        EXPECT_EQ(seen, all);
     }
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("versions"));
+}
+
+// A database of version 1, written by an earlier tool, is brought to the
+// current version on first use: its records stay whole, and the results
+// that came later can be stored.
+TEST_P(HistoryStoreTest, AVersionOneDatabaseIsUpgradedWithItsRecords) {
+    const HistorySchema::Dialect dialect = parsed.kind() == HistoryLocation::Kind::SqliteFile
+                                               ? HistorySchema::Dialect::Sqlite
+                                               : HistorySchema::Dialect::PostgreSql;
+    {
+        QSqlDatabase db = RawConnection(location, QStringLiteral("v1"));
+        QSqlQuery query(db);
+        for (const QString& statement : HistorySchema::StepTo(1, dialect))
+            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        ASSERT_TRUE(
+            query.exec(QStringLiteral("INSERT INTO nvq_history_schema (version, applied_at) "
+                                      "VALUES (1, '2025-01-01T00:00:00.000Z')")));
+        ASSERT_TRUE(query.exec(
+            QStringLiteral(
+                "INSERT INTO nvq_history_runs (mode, started_at, station, result, stage, "
+                "exit_status, needs_rewrite, settings) VALUES ('update', "
+                "'2025-01-02T00:00:00.000Z', 'old-station', 'failed', 'write', 1, %1, '{}')")
+                .arg(dialect == HistorySchema::Dialect::Sqlite ? QStringLiteral("1")
+                                                               : QStringLiteral("TRUE"))))
+            << query.lastError().text().toStdString();
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    HistoryStore store(parsed);
+    for (RunResult result : {RunResult::Current, RunResult::VersionRefused, RunResult::CodeRefused,
+                             RunResult::ModelNotAnswered}) {
+        HistoryRecord record = GoodUpdate();
+        record.result = result;
+        const HistoryOutcome appended = store.Append(record);
+        ASSERT_TRUE(appended.ok()) << appended.message.toStdString();
+    }
+    const std::vector<HistoryRecord> records = ListAll(store);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records.back().station, "old-station");
+    EXPECT_EQ(records.back().result, RunResult::Failed);
+    EXPECT_EQ(records.back().stage, RunStage::Write);
+    EXPECT_TRUE(records.back().needsRewrite);
+    EXPECT_EQ(records.back().id, 1);
 }
 
 // The settings travel into a database that every station of a line reads:

@@ -95,6 +95,10 @@ depends=$(dpkg-deb -f "$update_deb" Depends)
 echo "  nvq-hx08-update Depends: $depends"
 check "nvq-hx08-update depends on Qt Core and Qt Serial Port" \
   grep -q 'libqt6core6.*libqt6serialport6\|libqt6serialport6.*libqt6core6' <<<"$depends"
+check "nvq-hx08-update depends on Qt SQL and its SQLite driver (the history)" \
+  bash -c 'grep -q "libqt6sql6\b" <<<"$1" && grep -q "libqt6sql6-sqlite" <<<"$1"' _ "$depends"
+check "nvq-hx08-update recommends the PostgreSQL driver" \
+  bash -c 'grep -q "libqt6sql6-psql" <<<"$1"' _ "$(dpkg-deb -f "$update_deb" Recommends)"
 check "nvq-hx08-update depends on no GUI, multimedia or test library" \
   bash -c '! grep -Eqi "libqt6(gui|widgets|multimedia|test)|gtest|gmock|benchmark" <<<"$1"' _ "$depends"
 version=$(dpkg-deb -f "$update_deb" Version)
