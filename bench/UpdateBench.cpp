@@ -63,6 +63,17 @@ class FixedPollPort : public TComPort {
     }
 };
 
+// The port component that adds up the prescribed sleeps it was asked for
+// (the part of a run no device can speed up).
+class SleepCountingPort : public TComPort {
+  public:
+    void Sleep(uint32_t ms) override {
+        sleptMs += ms;
+        TComPort::Sleep(ms);
+    }
+    uint64_t sleptMs = 0;
+};
+
 // The simulated R/W offered as COM7, and a controller with the demo image
 // that may update it.
 struct Rig {
@@ -157,7 +168,8 @@ PacedFigures RunPaced(int32_t workingRate, nvqsim::Flavour flavour = nvqsim::Fla
     nvqsim::SimulatorOptions options;
     options.pacing = true;
     options.flavour = flavour;
-    Rig rig(options, workingRate);
+    SleepCountingPort line;
+    Rig rig(options, workingRate, &line);
     TFlashWrRXCont& cont = *rig.cont;
     NoMemo& memo = rig.memo;
     OPTION_DATA& option = rig.option;
@@ -179,7 +191,7 @@ PacedFigures RunPaced(int32_t workingRate, nvqsim::Flavour flavour = nvqsim::Fla
 
     constexpr double kBitsPerByte = 10.0;  // start bit, 8 data bits, stop bit
     const std::vector<nvqsim::TraceEntry> trace = sim.trace();
-    double floor = static_cast<double>(cont.link.SleptMs()) / 1000.0;
+    double floor = static_cast<double>(line.sleptMs) / 1000.0;
     for (size_t i = traceBefore; i < trace.size(); ++i) {
         const nvqsim::TraceEntry& e = trace[i];
         if (e.direction == nvqsim::TraceDirection::Note || e.bitRate == 0) continue;

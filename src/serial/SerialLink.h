@@ -118,8 +118,6 @@ class SerialLink : public QObject, private LineReceiver {
     // after it, once any stop was requested: a sleep only ever comes between
     // frames, and the next frame is not to be sent.
     void Sleep(uint32_t ms);
-    // The prescribed sleeps so far, ms (the part of a run no device can speed up).
-    uint64_t SleptMs() const { return sleptMs_; }
 
     // Two ways to ask the work on this line to stop. Both hold until ClearStop.
     //
@@ -160,7 +158,6 @@ class SerialLink : public QObject, private LineReceiver {
     RxRing ring_;
     PortMessageBox messageBox_;
     PortOpenReport openReport_;
-    uint64_t sleptMs_ = 0;
     bool stopRequested_ = false;
     bool stopBeforeNextFrame_ = false;
     std::vector<uint8_t> rxEvent_;  // the bytes of one receive event
