@@ -48,9 +48,6 @@ class MainWindowView : public UpdateView, public DetectionView {
     // The window shows the stages through its texts alone.
     void SetStage(RunStage) override {}
 
-    // The result dialog while a run shows it (tests confirm it).
-    TConfirm1Dlg* ResultDialog() const { return confirm_.get(); }
-
   private:
     TRXProgAppForm& form_;
     const UpdateRun* run_ = nullptr;         // the run under way: its FailStage

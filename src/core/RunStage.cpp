@@ -49,12 +49,6 @@ int FailStageNumber(RunStage stage) {
     return 0;
 }
 
-std::optional<RunStage> FailStageOfNumber(int number) {
-    if (number == 0) return RunStage::None;
-    if (number < 0 || number > static_cast<int>(std::size(kFlashSteps))) return std::nullopt;
-    return kFlashSteps[number - 1];
-}
-
 bool AfterProgramMode(RunStage stage) {
     return stage != RunStage::None && stage != RunStage::Search && stage != RunStage::PortOpen;
 }

@@ -43,7 +43,6 @@ RunStage FlashStepOf(RunStage stage);
 // FailStage as the JSON's "failStage" number has always counted it: 0 none,
 // 1 ID check, 2 erase, 3 write, 4 verify.
 int FailStageNumber(RunStage stage);
-std::optional<RunStage> FailStageOfNumber(int number);
 
 // From here on the R/W may have left its firmware: the program-mode command
 // may have gone out.

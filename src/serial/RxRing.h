@@ -27,11 +27,9 @@ class RxRing {
     uint32_t freeRoom() const { return kCapacity - RxCount(); }
     uint64_t droppedBytes() const { return dropped_; }
 
-    // Positions as the ring holds them (tests set them to reach the wrap).
+  private:
     uint32_t RxWrPos = 0;
     uint32_t RxRdPos = 0;
     std::array<uint8_t, kSize> RxBuf{};
-
-  private:
     uint64_t dropped_ = 0;
 };

@@ -192,7 +192,6 @@ void SerialLink::Sleep(uint32_t ms) {
         asked += step;
         ThrowIfStoppedBeforeFrame();
     } while (asked < ms && clock.elapsed() < static_cast<qint64>(ms));
-    sleptMs_ += ms;
 }
 
 void SerialLink::ThrowIfLost() const {

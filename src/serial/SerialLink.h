@@ -119,8 +119,6 @@ class SerialLink : public QObject, private LineReceiver {
     // after it, once any stop was requested: a sleep only ever comes between
     // frames, and the next frame is not to be sent.
     void Sleep(uint32_t ms);
-    // The prescribed sleeps so far, ms (the part of a run no device can speed up).
-    uint64_t SleptMs() const { return sleptMs_; }
 
     // Records everything on the line into a wire trace at path from the
     // next event on (docs/WIRETRACE.md); settings is the head's line of the
@@ -175,7 +173,6 @@ class SerialLink : public QObject, private LineReceiver {
     RxRing ring_;
     PortMessageBox messageBox_;
     PortOpenReport openReport_;
-    uint64_t sleptMs_ = 0;
     bool stopRequested_ = false;
     bool stopBeforeNextFrame_ = false;
     std::vector<uint8_t> rxEvent_;  // the bytes of one receive event

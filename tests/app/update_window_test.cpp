@@ -25,6 +25,7 @@
 #include "app/TRXProgAppForm.h"
 #include "controller/TFlashWrRXCont.h"
 #include "dialogs/PortListBox.h"
+#include "dialogs/RadioGroup.h"
 #include "dialogs/TConfirm1Dlg.h"
 #include "dialogs/TOpenCom1Dlg.h"
 #include "sim/Simulator.h"
@@ -266,6 +267,44 @@ TEST_F(UpdateWindowTest, ACloseDuringTheRunIsRefusedAndTheProgressStaysInSight) 
     EXPECT_EQ(form->FlashWrRXCont, nullptr);
 }
 
+// A re-write run of the window talks at the rate chosen in the port dialog:
+// the run takes the port and rate the detection left in the controller, not
+// the window's own copy (57,600 bit/s), which an R/W at 115,200 would not
+// understand.
+TEST_F(UpdateWindowTest, AReWriteRunUsesThePortAndRateChosenInTheDialog) {
+    form.reset();
+    nvqsim::SimulatorOptions options;
+    options.rwBitRate = 115200;
+    sim = std::make_unique<nvqsim::Simulator>(options);
+    sim->start();
+    qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim->slavePath()));
+    form = std::make_unique<TRXProgAppForm>();
+    form->setMessageBoxHook([this](const FormMessage& m) { boxes << m.text; });
+    form->Settings.ResWaitTime = 300;
+    MainWindowView::Install(*form);
+    ASSERT_EQ(form->Option.BaudRate, 57600);
+
+    form->FlashWrRXCont->ReWriteMode = 1;  // ticked in the dialog
+    ModalAnswer<TOpenCom1Dlg> open([](TOpenCom1Dlg* dialog) {
+        dialog->RGComSpeed->SetItemIndex(4);  // 115,200 bit/s
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    form->show();
+    ASSERT_TRUE(Eventually([&] { return form->FlashWrRXCont->RWReady == 1; }, 10000));
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TConfirm1Dlg* dialog = VisibleResultDialog();
+        if (dialog != nullptr && dialog->isEnabled() && dialog->OKBtn->isEnabled())
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    poll.start();
+    form->TB_Write->trigger();
+    poll.stop();
+    EXPECT_TRUE(Memo().contains("アップデートが正常に終了しました。")) << Memo().toStdString();
+    EXPECT_EQ(sim->firmwareVersion(), "V02.01.00");
+}
+
 // After a good run in re-write mode the firmware menu stays disabled, also
 // once the window is enabled again.
 TEST_F(UpdateWindowTest, AfterAGoodRunInReWriteModeTheUpdateCommandsStayDisabled) {
@@ -329,6 +368,9 @@ TEST_F(UpdateWindowTest, TheServiceMenuRunsAnInquiry) {
     // With the debug display off the status bar shows that the item ran.
     EXPECT_EQ(form->StatusBar->currentMessage(), "ビットレート合わせ込み : OK");
     item("MnSupportDevice");
+    // Each inquiry item runs its own handler, not only under its caption.
+    item("MnEraseBlockInfo");
+    EXPECT_EQ(form->StatusBar->currentMessage(), "消去ブロック情報問い合わせ : OK");
     item("MnReadSts");  // a command of the menu that does nothing
     EXPECT_EQ(form->StatusBar->currentMessage(), "ステータスリード : 終了");
     const QStringList lines = Memo().split('\n');
@@ -336,6 +378,8 @@ TEST_F(UpdateWindowTest, TheServiceMenuRunsAnInquiry) {
     EXPECT_TRUE(lines.contains("OK: サポートデバイス問い合わせ "));
     EXPECT_TRUE(lines.contains("デバイス数: 1"));
     EXPECT_TRUE(lines.contains("デバイスコード: 8a02"));
+    EXPECT_TRUE(lines.contains("OK: 消去ブロック情報問い合わせ"));
+    EXPECT_FALSE(lines.contains("OK: ユーザ領域情報問い合わせ ユーザ領域の個数"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 

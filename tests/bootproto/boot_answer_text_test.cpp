@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <climits>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -255,13 +256,47 @@ TEST(BootAnswerText, InquiryCodes) {
     EXPECT_EQ(BootInquiryCode(Item::kBootProgInfo), 0x4F);
 }
 
+// Every code of the boot program's status and error tables, as the RX boot
+// program's documentation names them, and "????" for every other byte.
 TEST(BootAnswerText, StatusAndErrorTexts) {
-    EXPECT_EQ(BootStatusText(0x11), "デバイス選択待ち");
-    EXPECT_EQ(BootStatusText(0x5F), "消去ブロック指定待ち");
-    EXPECT_EQ(BootStatusText(0x00), "????");
-    EXPECT_EQ(BootErrorText(0x52), "未消去エラー");
-    EXPECT_EQ(BootErrorText(0xFF), "ビットレート合わせ込み確認エラー");
-    EXPECT_EQ(BootErrorText(0x61), "????");
+    const std::map<uint8_t, QString> statuses = {
+        {0x11, "デバイス選択待ち"},
+        {0x12, "クロックモード選択待ち"},
+        {0x13, "ビットレート選択待ち"},
+        {0x1F, "書き込み消去ホストコマンド待ち状態への遷移待ち（ビットレート選択完了）"},
+        {0x31, "ユーザ領域の消去中/ユーザブート領域の消去中"},
+        {0x3F, "書き込み消去ホストコマンド待ち"},
+        {0x4F, "書き込みデータ受信待ち"},
+        {0x5F, "消去ブロック指定待ち"},
+    };
+    const std::map<uint8_t, QString> errors = {
+        {0x00, "エラーなし"},
+        {0x11, "サムチェックエラー"},
+        {0x21, "デバイスコード不一致エラー"},
+        {0x22, "クロックモード不一致エラー"},
+        {0x24, "ビットレート選択不可エラー"},
+        {0x25, "入力周波数エラー"},
+        {0x26, "逓倍比エラー"},
+        {0x27, "動作周波数エラー"},
+        {0x29, "ブロック番号エラー"},
+        {0x2A, "アドレスエラー"},
+        {0x2B, "データ長エラー"},
+        {0x51, "消去エラー"},
+        {0x52, "未消去エラー"},
+        {0x53, "書き込みエラー"},
+        {0x54, "選択処理エラー"},
+        {0x80, "コマンドエラー"},
+        {0xFF, "ビットレート合わせ込み確認エラー"},
+    };
+    for (int code = 0; code <= 0xFF; ++code) {
+        const auto byte = static_cast<uint8_t>(code);
+        const auto status = statuses.find(byte);
+        EXPECT_EQ(BootStatusText(byte), status != statuses.end() ? status->second : "????")
+            << "status " << code;
+        const auto error = errors.find(byte);
+        EXPECT_EQ(BootErrorText(byte), error != errors.end() ? error->second : "????")
+            << "error " << code;
+    }
 }
 
 TEST(BootAnswerText, SumCheckLine) {

@@ -525,6 +525,32 @@ TEST_F(NumberEditTest, ArrowKeysStep) {
         EXPECT_EQ(edit.Value(), row.result) << row.name;
     }
 
+    // Wrapping needs the limit at the other end: with only one limit on,
+    // the value stops at it instead of jumping to the unchecked one.
+    struct OneLimit {
+        const char* name;
+        TLimitOptions options;
+        long double start;
+        Qt::Key key;
+        long double result;
+    };
+    const OneLimit oneLimit[] = {
+        {"down at Min without loMax stays", TLimitOptions(loMin), 1, Qt::Key_Down, 1},
+        {"up at Max without loMin stays", TLimitOptions(loMax), 10, Qt::Key_Up, 10},
+    };
+    for (const OneLimit& row : oneLimit) {
+        TNumberEdit edit;
+        edit.SetAllowKeys(true);
+        edit.SetMax(10);
+        edit.SetMin(1);
+        edit.SetLimit(true);
+        edit.SetLimitOptions(row.options);
+        edit.SetWrap(true);
+        edit.SetValue(row.start);
+        QTest::keyClick(&edit, row.key);
+        EXPECT_EQ(edit.Value(), row.result) << row.name;
+    }
+
     TNumberEdit off;  // AllowKeys off: the keys do not step
     off.SetValue(5);
     QTest::keyClick(&off, Qt::Key_Up);

@@ -9,34 +9,38 @@
 #include "serial/PortNames.h"
 #include "serial/RxRing.h"
 
+// Bytes appended and read until both positions stand 4 bytes before the
+// end of the ring, as a long exchange leaves them.
+void BringNearTheEnd(RxRing& ring) {
+    const std::vector<uint8_t> filler(RxRing::kSize - 4, 0x55);
+    ASSERT_EQ(ring.Append(filler.data(), filler.size()), filler.size());
+    for (size_t i = 0; i < filler.size(); ++i) ring.ReadRxByte();
+    ASSERT_EQ(ring.RxCount(), 0u);
+}
+
 TEST(RxRing, CountAndReadAcrossTheWrap) {
     RxRing ring;
-    ring.ClearRxBuffer();
-    EXPECT_EQ(ring.RxCount(), 0u);
-    for (uint32_t i = 0; i < RxRing::kSize; ++i) ring.RxBuf[i] = static_cast<uint8_t>(i * 7);
-    ring.RxRdPos = 16380;
-    ring.RxWrPos = 4;
+    BringNearTheEnd(ring);
+    std::vector<uint8_t> bytes(8);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    ASSERT_EQ(ring.Append(bytes.data(), bytes.size()), 8u);
     ASSERT_EQ(ring.RxCount(), 8u);
     std::vector<uint8_t> got;
     for (int i = 0; i < 8; ++i) got.push_back(ring.ReadRxByte());
-    const std::vector<uint32_t> positions = {16380, 16381, 16382, 16383, 0, 1, 2, 3};
-    for (size_t i = 0; i < positions.size(); ++i)
-        EXPECT_EQ(got[i], static_cast<uint8_t>(positions[i] * 7)) << i;
-    EXPECT_EQ(ring.RxRdPos, 4u);
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(ring.RxCount(), 0u);
 }
 
 TEST(RxRing, AppendSplitsAtTheEnd) {
     RxRing ring;
-    ring.RxWrPos = ring.RxRdPos = 16380;
+    BringNearTheEnd(ring);
     uint8_t bytes[10];
     std::iota(bytes, bytes + 10, 1);
     EXPECT_EQ(ring.Append(bytes, 10), 10u);
-    EXPECT_EQ(ring.RxWrPos, 6u);
-    EXPECT_EQ(ring.RxBuf[16380], 1);
-    EXPECT_EQ(ring.RxBuf[16383], 4);
-    EXPECT_EQ(ring.RxBuf[0], 5);
-    EXPECT_EQ(ring.RxBuf[5], 10);
-    EXPECT_EQ(ring.Peek(9), 10);
+    EXPECT_EQ(ring.RxCount(), 10u);
+    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(ring.Peek(i), i + 1) << i;
+    ring.ClearRxBuffer();
+    EXPECT_EQ(ring.RxCount(), 0u);
 }
 
 TEST(RxRing, BytesThatFindItFullAreDroppedAndCounted) {

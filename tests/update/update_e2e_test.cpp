@@ -379,7 +379,14 @@ TEST_P(UpdateRunRx231Test, FailurePaths) {
         if (*row.ngLine != '\0') {
             EXPECT_TRUE(lines.contains(row.ngLine));
         }
-        EXPECT_FALSE(lines.contains("ベリファイ : OK") && row.stage == RunStage::Verify);
+        if (row.stage == RunStage::Verify) {
+            // A failed verify writes no line of its own: the verdict follows
+            // the write's OK line.
+            const qsizetype written = lines.indexOf("ライト     : OK");
+            ASSERT_GE(written, 0) << lines.join('\n').toStdString();
+            EXPECT_EQ(lines.mid(written + 1, 2), QStringList({"アップデートに失敗しました。", ""}))
+                << lines.join('\n').toStdString();
+        }
         // The new firmware's version shows only when it answered.
         EXPECT_EQ(lines.contains(kVersionLine), row.factoryInit);
         ASSERT_GE(lines.size(), row.advice->size() + 2);
