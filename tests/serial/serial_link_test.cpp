@@ -267,6 +267,7 @@ TEST_F(SerialLinkTest, TheLineRunsWithoutFlowControlWhateverThePortHad) {
         EXPECT_EQ(link.ReadRxByte(), 0x11);
         EXPECT_EQ(link.ReadRxByte(), 0x13);
     }
+    // Said once: the second open found the driver as the first did.
     EXPECT_EQ(
         memo.lines.filter(QStringLiteral("COM7 (%1): no low-latency mode (").arg(pty->slavePath()))
             .filter("flow control off (XON/XOFF, RTS/CTS)")
