@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "cli/NativeName.h"
+#include "cli/ReadOptions.h"
 #include "cli/SettingOptions.h"
 
 namespace {
@@ -147,6 +148,7 @@ struct Parser {
             "Append every log line, with an ISO 8601 time stamp, to FILE. Outputs are never "
             "the --image file or each other, and a symbolic link is not followed.",
             "FILE");
+        ReadOptions::AddTo(parser);
         for (const SettingOption& setting : kSettingOptions) {
             add({QLatin1String(setting.name)}, QLatin1String(setting.help),
                 QLatin1String(setting.valueName));
@@ -238,6 +240,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         options.mode = Mode::ListPorts;
     }
 
+    if (const auto why = ReadOptions::Apply(parser, options)) return fail(*why);
+
     // Options whose value must not be empty.
     for (const char* name : {"image", "cpu", "json", "log", "log-dir"}) {
         if (set(name) && value(name).isEmpty())
@@ -309,7 +313,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             return fail(
                 QStringLiteral("--list-ports writes its JSON to standard output: --json -"));
         if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
-            !options.image.isEmpty() || anySetting || gangOption)
+            !options.image.isEmpty() || anySetting || gangOption || options.read.backup() ||
+            options.read.verifyRead)
             return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
         return options;
     }
@@ -383,5 +388,6 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     }
     if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
         return fail(QStringLiteral("--json and --log name the same file"));
+    if (const auto why = ReadOptions::Check(options)) return fail(*why);
     return options;
 }

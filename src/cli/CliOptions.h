@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/PortArgument.h"
+#include "cli/ReadOptions.h"
 #include "core/OptionData.h"
 
 // The command line of the headless front end, read with QCommandLineParser
@@ -16,6 +17,7 @@ struct CliOptions {
     enum class Mode {
         Update,     // find the R/W and update it (the default)
         Info,       // --info: identify the boot program, change nothing
+        Read,       // --read: save the R/W's firmware as a file, change nothing
         ListPorts,  // --list-ports
         Version,    // --version
         Help,       // --help
@@ -36,6 +38,7 @@ struct CliOptions {
     bool rx = false;     // fDispRecInfo
     QString jsonPath;    // --json: "-" for stdout
     QString logPath;     // --log
+    ReadOptions read;    // --read, --backup, --backup-dir, --verify-read
 
     // The settings the run starts from: the defaults, with what the command
     // line sets (fCPUType from --cpu).

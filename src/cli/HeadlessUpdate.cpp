@@ -24,8 +24,12 @@
 #include "detect/RWDetection.h"
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
+#include "image/ImageFileCheck.h"
+#include "image/ImageFileSave.h"
+#include "image/ImageWriter.h"
 #include "resources/Resources.h"
 #include "update/IdentifyRun.h"
+#include "update/ReadRun.h"
 #include "update/UpdateRun.h"
 
 namespace {
@@ -88,6 +92,10 @@ class HeadlessRun {
     int Identify();
     int FinishIdentify(const IdentifyRun& run, bool ok);
     int FinishPortNotOpened();
+    int ReadFirmware();
+    int FinishRead(const ReadRun& run, bool ok);
+    // The S0 header of a file read from the R/W: its model and ROM version.
+    QByteArray FileHeader() const;
     void Print(const QString& text);
     void WarnAboutSettings();
     QJsonObject SettingsJson() const;
@@ -155,6 +163,10 @@ bool HeadlessRun::OpenOutputs() {
     // the image is never truncated.
     QList<NamedFile> files;
     if (!options_.image.isEmpty()) files << NamedFile{QStringLiteral("--image"), options_.image};
+    if (!options_.read.readPath.isEmpty())
+        files << NamedFile{QStringLiteral("--read"), options_.read.readPath};
+    if (!options_.read.backupPath.isEmpty())
+        files << NamedFile{QStringLiteral("--backup"), options_.read.backupPath};
     if (!options_.jsonPath.isEmpty() && !jsonToStdout_)
         files << NamedFile{QStringLiteral("--json"), options_.jsonPath};
     if (!options_.logPath.isEmpty()) files << NamedFile{QStringLiteral("--log"), options_.logPath};
@@ -252,7 +264,7 @@ int HeadlessRun::FinishInterrupted(Reached reached) {
                                      "mode: the R/W was not changed")
                           .arg(name));
     }
-    if (report_.mode == QLatin1String("info")) {
+    if (report_.mode == QLatin1String("info") || report_.mode == QLatin1String("read")) {
         return Finish(Result::Interrupted, kExitInterrupted,
                       QStringLiteral("interrupted by %1 during %2: the exchange under way was "
                                      "finished and nothing more was sent. Nothing was erased or "
@@ -485,10 +497,79 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
         what.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was erased or written"));
 }
 
+QByteArray HeadlessRun::FileHeader() const {
+    const QString model =
+        report_.model.trimmed().isEmpty() ? QStringLiteral("NVQ-HX08") : report_.model.trimmed();
+    QString header = model;
+    if (!report_.romVersionBefore.isEmpty()) header += QLatin1Char(' ') + report_.romVersionBefore;
+    // Printable ASCII only: the header is read as text by other tools.
+    QByteArray text = header.toLatin1();
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    return text;
+}
+
+int HeadlessRun::ReadFirmware() {
+    const QString file = DisplayFileName(options_.read.readPath);
+    Print(QStringLiteral("nvq-hx08-update: reading the firmware of %1 into %2: nothing is erased "
+                         "or written")
+              .arg(report_.PortLabel(), file));
+    report_.readFile = HasForeignBytes(options_.read.readPath) ? file : options_.read.readPath;
+    phase_ = Phase::Run;
+    if (worker_) worker_->SetStage(RunStage::Read);
+    ReadRun run(*cont_, *windowLog_, cont_->Option, settings_, *view_);
+    const bool ok = run.Run();
+    return FinishRead(run, ok);
+}
+
+int HeadlessRun::FinishRead(const ReadRun& run, bool ok) {
+    report_.step = run.currentStep();
+    report_.programModeSent = run.programModeSent();
+    if (run.firmwareAnswered()) report_.romVersionAfter = cont_->rw.RomVersionText();
+    const QString file = DisplayFileName(options_.read.readPath);
+    QString saveError;
+    bool saved = false;
+    // Every byte of the user area is certain: the file may be written, also
+    // when the R/W's firmware did not answer after it or a signal came
+    // during the boot exit.
+    if (run.readWhole()) {
+        const QByteArray bytes = WriteFirmwareFile(*ImageFormatOf(options_.read.readPath),
+                                                   run.data(), run.startAddress(), FileHeader());
+        saved = SaveImageFile(NativeFileName(options_.read.readPath), bytes, &saveError);
+        if (saved) report_.readBytes = static_cast<uint32_t>(run.data().size());
+    }
+    if (run.interrupted() || interrupted_) return FinishInterrupted(Reached::Before);
+    if (ok && saved) return Finish(Result::Ok, kExitOk, QString());
+    if (!run.programModeSent()) return FinishPortNotOpened();
+    if (run.programModeRefused()) return FinishCodeRefused();
+
+    QStringList what;
+    if (!run.connected()) {
+        what << QStringLiteral("the boot program did not connect (書込設定 : NG)");
+    } else if (!run.idChecked()) {
+        what << QStringLiteral("the ID check failed, so the flash could not be read");
+    } else if (!run.readWhole() && run.lineError().isEmpty()) {
+        what << QStringLiteral("the read failed at 0x%1: %2; no file was written")
+                    .arg(run.failedAddress(), 8, 16, QLatin1Char('0'))
+                    .arg(run.failReason().WithCommand());
+    }
+    if (run.readWhole() && !saved) what << saveError;
+    if (run.readWhole() && saved) what << QStringLiteral("%1 was saved whole").arg(file);
+    if (!run.lineError().isEmpty()) what << QStringLiteral("the line failed: ") + run.lineError();
+    what << (run.firmwareAnswered()
+                 ? QStringLiteral("the R/W's firmware answers again (%1)")
+                       .arg(PrintableText(report_.romVersionAfter))
+                 : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
+    return Finish(
+        Result::Failed, kExitFailed,
+        what.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was erased or written"));
+}
+
 int HeadlessRun::Run() {
     report_.start = QDateTime::currentDateTime();
-    report_.mode =
-        options_.mode == CliOptions::Mode::Info ? QStringLiteral("info") : QStringLiteral("update");
+    report_.mode = options_.mode == CliOptions::Mode::Info   ? QStringLiteral("info")
+                   : options_.mode == CliOptions::Mode::Read ? QStringLiteral("read")
+                                                             : QStringLiteral("update");
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); },
                             kSecondSignalText);
     if (!OpenOutputs()) return kExitUsage;
@@ -541,7 +622,7 @@ int HeadlessRun::Run() {
         view_->ReportOpenFailure(port, reason);
     });
 
-    if (options_.mode == CliOptions::Mode::Info) {
+    if (options_.mode == CliOptions::Mode::Info || options_.mode == CliOptions::Mode::Read) {
         report_.imageSource.clear();
         return Update();
     }
@@ -576,6 +657,7 @@ int HeadlessRun::Update() {
     if (cont_->RWReady != 1) return FinishDetection(found, detection.modelAnswer());
 
     if (options_.mode == CliOptions::Mode::Info) return Identify();
+    if (options_.mode == CliOptions::Mode::Read) return ReadFirmware();
 
     const QString image = report_.imageSource == QLatin1String("file")
                               ? QStringLiteral("image %1").arg(DisplayFileName(options_.image))
