@@ -32,8 +32,8 @@ void ReadOptions::AddTo(QCommandLineParser& parser) {
         "and save it as FILE (.MOT or .HEX). If the read or the file fails, the update "
         "stops before the erase: nothing erased (status 1).",
         "FILE");
-    add({"backup-dir"},
-        "As --backup, one file per R/W in DIR: COM<n>-<ROM version>-<time>.mot.", "DIR");
+    add({"backup-dir"}, "As --backup, one file per R/W in DIR: COM<n>-<ROM version>-<time>.mot.",
+        "DIR");
     add({"verify-read"},
         "After the CRC verify, read the written range back and compare it byte for byte "
         "with the image; the first difference is a verify failure naming its address.");
@@ -52,8 +52,8 @@ std::optional<QString> ReadOptions::Apply(const QCommandLineParser& parser, CliO
     read.backupPath = Value(parser, "backup");
     read.backupDir = Value(parser, "backup-dir");
     read.verifyRead = Set(parser, "verify-read");
-    for (const auto& [name, path] : {std::pair{"--read", read.readPath},
-                                     std::pair{"--backup", read.backupPath}}) {
+    for (const auto& [name, path] :
+         {std::pair{"--read", read.readPath}, std::pair{"--backup", read.backupPath}}) {
         if (!path.isEmpty() && !ImageFormatOf(path)) {
             return QStringLiteral("%1 %2: name a .MOT (S-records) or .HEX (Intel HEX) file")
                 .arg(QLatin1String(name), DisplayFileName(path));
@@ -78,8 +78,7 @@ std::optional<QString> ReadOptions::Apply(const QCommandLineParser& parser, CliO
 std::optional<QString> ReadOptions::Check(const CliOptions& options) {
     const ReadOptions& read = options.read;
     if (options.mode == CliOptions::Mode::Read) {
-        if (options.gang())
-            return QStringLiteral("--read saves one R/W's firmware: name one PORT");
+        if (options.gang()) return QStringLiteral("--read saves one R/W's firmware: name one PORT");
         if (!options.image.isEmpty())
             return QStringLiteral("--read writes nothing to the R/W: --image does not apply");
         if (read.backup() || read.verifyRead)

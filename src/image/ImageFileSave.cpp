@@ -60,7 +60,9 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
     // The folder and the last name, byte for byte.
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray name = slash < 0 ? native : native.mid(slash + 1);
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : native.left(slash);
     // A new name beside it (".NAME.1a2b3c4d"), created exclusively: never
     // a file or link that is there already.
     QByteArray temporary;
@@ -69,8 +71,8 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
         temporary = folder + "/." + name + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate(), 16);
         do {
-            fd = ::open(temporary.constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCreateMode);
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        kCreateMode);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -26,7 +26,8 @@ void AppendRecord(QByteArray& out, uint16_t offset, uint8_t type, std::span<cons
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.push_back(IntelHexChecksum(bytes));
     out += ':';
-    out += QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+    out += QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()))
                .toHex()
                .toUpper();
     out += kLineEnd;

@@ -28,7 +28,8 @@ void AppendRecord(QByteArray& out, char type, uint32_t address, size_t addressBy
     bytes.push_back(SRecordChecksum(bytes));
     out += 'S';
     out += type;
-    out += QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+    out += QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()))
                .toHex()
                .toUpper();
     out += kLineEnd;

@@ -27,8 +27,8 @@ class UpdateView;
 // whole user area was read.
 class ReadRun {
   public:
-    ReadRun(TFlashWrRXCont& cont, Log& log, const OPTION_DATA& option,
-            const MainSettings& settings, UpdateView& view);
+    ReadRun(TFlashWrRXCont& cont, Log& log, const OPTION_DATA& option, const MainSettings& settings,
+            UpdateView& view);
 
     // True when the whole user area was read and the R/W's firmware
     // answered its ROM version again.
