@@ -21,6 +21,7 @@
 #include "dialogs/TConfirm1Dlg.h"
 #include "dialogs/TGuage1Dlg.h"
 #include "dialogs/TOpenCom1Dlg.h"
+#include "serial/PortNames.h"
 #include "update/UpdateRun.h"
 
 namespace {
@@ -96,17 +97,26 @@ PortDialogChoice MainWindowView::RunPortDialog(const PortDialogSetup& setup) {
     dialog.CB_WrSpeed->addItems(setup.writeSpeeds);
     dialog.CB_WrSpeed->setCurrentIndex(setup.writeSpeedIndex);
     dialog.LBComPort->clear();
-    dialog.LBComPort->addItems(setup.ports);
-    if (setup.selectedPort >= 0) {
+    for (const ComMapEntry& port : setup.ports) dialog.LBComPort->addItem(port.name());
+    if (setup.selectedPort >= 0 && setup.selectedPort < setup.ports.size()) {
         dialog.LBComPort->setCurrentRow(setup.selectedPort);
-        dialog.STComPort->setText(setup.ports.value(setup.selectedPort));
+        dialog.STComPort->setText(setup.ports[setup.selectedPort].name());
     }
     dialog.RGComSpeed->SetItemIndex(setup.portSpeedIndex);
 
     choice.opened = dialog.exec() == QDialog::Accepted;
-    for (int i = 0; i < dialog.LBComPort->count(); ++i)
-        choice.ports << dialog.LBComPort->item(i)->text();
-    choice.selectedPort = dialog.LBComPort->currentRow();
+    // The list's names resolved once into their ports; the search opens
+    // these. A name without a port number is left out.
+    const ComMap map = ComMap::FromSystem();
+    const int currentRow = dialog.LBComPort->currentRow();
+    for (int i = 0; i < dialog.LBComPort->count(); ++i) {
+        const QString name = dialog.LBComPort->item(i)->text();
+        // An entry that reads exactly "0" stands for COM1.
+        const auto port = PortEntryOf(name == QLatin1String("0") ? ComPortName(1) : name, map);
+        if (!port) continue;
+        if (i == currentRow) choice.selectedPort = static_cast<int>(choice.ports.size());
+        choice.ports << *port;
+    }
     choice.autoCheck = dialog.CBAutoCheck->isChecked();
     choice.portSpeedIndex = dialog.RGComSpeed->ItemIndex();
     return choice;

@@ -350,7 +350,7 @@ void TRXProgAppForm::FileExit1Execute() { close(); }
 void TRXProgAppForm::Open1Click() {
     RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
         // "Open" talks to the boot program's first speed.
-        const int ok = cont.OpenLine(Option.Port, kMatchingBitRate);
+        const int ok = cont.OpenLine(cont.port(), kMatchingBitRate);
         AddLog(QStringLiteral("Open ") + cont.link.PortName() +
                    (ok ? QStringLiteral(" : OK") : QStringLiteral(" : NG")),
                1);
@@ -466,10 +466,9 @@ void TRXProgAppForm::MnSetCOMPortClick() {
     RunOnController(TFlashWrRXCont::Work::Command, [this](TFlashWrRXCont& cont) {
         PortSettingHooks hooks;
         hooks.currentPortName = [&cont] { return cont.link.PortName(); };
-        // The port is resolved through the COM map when it is chosen; the
-        // line keeps its rate.
-        hooks.openPort = [&cont](int portNo) {
-            return cont.link.OpenPort(cont.link.settings().WithPort(cont.PortEntry(portNo)));
+        // The port was resolved when it was chosen; the line keeps its rate.
+        hooks.openPort = [&cont](const ComMapEntry& port) {
+            return cont.link.OpenPort(cont.link.settings().WithPort(port));
         };
         hooks.addLog = [this](const QString& text) { AddLog(text, 0); };
         hooks.storePort = [this, &cont](int portNo) {
@@ -494,7 +493,7 @@ void TRXProgAppForm::RunBootCommand(CommandMenuItem item, const QString& caption
     if (item == nullptr) return;
     RunOnController(TFlashWrRXCont::Work::Command, [this, item, &caption](TFlashWrRXCont& cont) {
         // The menu's matching enters the boot program as every run does.
-        BootSession session(cont, cont.PortEntry(Option.Port), Option.BaudRate,
+        BootSession session(cont, cont.port(), Option.BaudRate,
                             static_cast<uint32_t>(std::max(Settings.ResWaitTime, 0)));
         BootCommandMenu menu(cont.boot, log, Option, cont.codes,
                              [&session] { return session.OpenForMatching(); });

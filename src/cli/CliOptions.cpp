@@ -165,6 +165,11 @@ struct Parser {
         QCommandLineOption progressFd(QStringList{"progress-fd"}, QString(), "FD");
         progressFd.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(progressFd);
+        // The port a gang's parent resolved for its worker, "COM<n>=<device>";
+        // not for users.
+        QCommandLineOption portEntry(QStringList{"port-entry"}, QString(), "ENTRY");
+        portEntry.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(portEntry);
     }
 };
 
@@ -177,6 +182,25 @@ std::optional<int32_t> CpuTypeOf(const QString& text) {
 }
 
 }  // namespace
+
+QString WorkerPortEntry::Text(const ComMapEntry& entry) {
+    return entry.name() + QLatin1Char('=') + entry.devicePath;
+}
+
+std::optional<ComMapEntry> WorkerPortEntry::Parse(const QString& text) {
+    static const QRegularExpression kEntry(QStringLiteral("^COM([1-9]\\d{0,2})=(.*)$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = kEntry.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const int number = match.captured(1).toInt();
+    if (number > 255) return std::nullopt;
+    const QString device = match.captured(2);
+    if (device.isEmpty()) return ComMap::Unlisted(number);
+    ComMapEntry entry;
+    entry.number = number;
+    entry.devicePath = device;
+    return entry;
+}
 
 QString CliOptions::VersionText() {
     return QLatin1String(kProgram) + QLatin1Char(' ') + QStringLiteral(NVQ_PRODUCT_VERSION);
@@ -289,6 +313,11 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                                        "worker of several R/Ws to its parent")
                             .arg(options.progressFd));
     }
+    if (set("port-entry")) {
+        options.portEntry = WorkerPortEntry::Parse(value("port-entry"));
+        if (!options.portEntry)
+            return fail(QStringLiteral("--port-entry takes COM<n>=<device>, n from 1 to 255"));
+    }
     for (const char* name : kPerPortFlags)
         if (set(name)) options.perPortArguments << QStringLiteral("--") + QLatin1String(name);
     for (const char* name : kPerPortValues) {
@@ -349,6 +378,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                                "--log-dir DIR for one file per port"));
         if (options.progressFd >= 0)
             return fail(QStringLiteral("--progress-fd is for one port's worker"));
+        if (options.portEntry) return fail(QStringLiteral("--port-entry is for one port's worker"));
         // A worker is started with its arguments as text, which cannot
         // carry bytes that are no UTF-8.
         for (const auto& [name, path] :
@@ -362,6 +392,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             }
         }
     }
+    if (options.portEntry && !options.port)
+        return fail(QStringLiteral("--port-entry goes with the worker's one PORT"));
     if (options.rewrite && options.ports.isEmpty())
         return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));
     if (options.ports.isEmpty() && !options.autoCheck && !options.all)

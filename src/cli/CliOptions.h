@@ -9,6 +9,15 @@
 #include "cli/PortArgument.h"
 #include "cli/ReadOptions.h"
 #include "core/OptionData.h"
+#include "platform/ComMap.h"
+
+// How a gang's parent hands its worker the port it resolved: "COM98=/dev/pts/5"
+// (the device may be empty: a COM number without a device, which then fails
+// to open with its reason). The device is all that follows the first "=".
+struct WorkerPortEntry {
+    static QString Text(const ComMapEntry& entry);
+    static std::optional<ComMapEntry> Parse(const QString& text);
+};
 
 // The command line of the headless front end, read with QCommandLineParser
 // and checked whole before anything is opened or sent: a value that cannot
@@ -31,6 +40,9 @@ struct CliOptions {
     int jobs = 0;         // --jobs: workers at a time, 0 for all at once
     QString logDir;       // --log-dir: one log file per port
     int progressFd = -1;  // --progress-fd (internal): a worker of a gang reports to its parent
+    // --port-entry (internal): the port the gang's parent resolved for this
+    // worker; the run opens it as it is, PORT only names it in the advice.
+    std::optional<ComMapEntry> portEntry;
     bool rewrite = false;
     QString image;       // .HEX/.MOT loaded before the run
     bool debug = false;  // fDispDebugInfo

@@ -17,9 +17,8 @@ std::optional<GangPorts> GangPorts::FromArguments(const QList<PortArgument>& arg
     GangPorts gang;
     QHash<QString, QString> argumentOfDevice;
     for (const PortArgument& argument : arguments) {
-        bool registered = false;
         Port port;
-        port.entry = argument.Resolve(&registered);
+        port.entry = argument.Resolve();
         port.argument = argument.text();
         const QString key = DeviceKey(port.entry);
         if (const auto earlier = argumentOfDevice.constFind(key);
@@ -31,9 +30,6 @@ std::optional<GangPorts> GangPorts::FromArguments(const QList<PortArgument>& arg
             return std::nullopt;
         }
         argumentOfDevice.insert(key, argument.text());
-        if (registered) {
-            gang.registered_ << port.entry.name() + QLatin1Char('=') + port.entry.devicePath;
-        }
         gang.ports_ << port;
     }
     return gang;

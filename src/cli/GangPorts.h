@@ -9,11 +9,10 @@
 #include "platform/ComMap.h"
 
 // The ports of a gang, resolved once in the parent before any worker
-// starts: the PORTs named on the command line, or with --all every port of
-// the COM map. Two workers on one device would both drive the same R/W, so
-// a device named twice (COM33 and /dev/ttyUSB0, a by-id link and its target)
-// is a usage error; with --all a device the map lists under two numbers is
-// searched once.
+// starts (each worker is given its entry on its command line): the PORTs named on the command line,
+// or with --all every port of the COM map. Two workers on one device would both drive the same R/W,
+// so a device named twice (COM33 and /dev/ttyUSB0, a by-id link and its target) is a usage error;
+// with --all a device the map lists under two numbers is searched once.
 class GangPorts {
   public:
     struct Port {
@@ -31,10 +30,6 @@ class GangPorts {
     static GangPorts FromMap(const ComMap& map);
 
     const QList<Port>& ports() const { return ports_; }
-    // "COM98=/dev/pts/5" for each path this process added to its COM map:
-    // the workers get them in NVQ_PORTS, so that they give the device the
-    // same COM name.
-    const QStringList& registeredEntries() const { return registered_; }
     // Ports of the map left out as the same device as an earlier one:
     // "COM40 (/dev/serial/by-id/...) is COM33 (/dev/ttyUSB0)".
     const QStringList& sameDeviceNotes() const { return sameDevice_; }
@@ -45,6 +40,5 @@ class GangPorts {
 
   private:
     QList<Port> ports_;
-    QStringList registered_;
     QStringList sameDevice_;
 };

@@ -71,7 +71,6 @@ class GangRun : public QObject {
     bool WriteJson();
     QString WorkerLogPath(const GangPorts::Port& port) const;
     QStringList WorkerArguments(const GangPorts::Port& port) const;
-    QProcessEnvironment WorkerEnvironment() const;
 
     const CliOptions& options_;
     std::FILE* err_;
@@ -227,22 +226,11 @@ int GangRun::FinishEarly(RunReport::Result result, int status, const QString& de
 
 QStringList GangRun::WorkerArguments(const GangPorts::Port& port) const {
     QStringList arguments = options_.perPortArguments;
+    // The worker opens the port resolved here, with the same COM name, also
+    // for a path that this process added to its COM map.
+    arguments << QStringLiteral("--port-entry") << WorkerPortEntry::Text(port.entry);
     if (!options_.logDir.isEmpty()) arguments << QStringLiteral("--log") << WorkerLogPath(port);
     return arguments;
-}
-
-QProcessEnvironment GangRun::WorkerEnvironment() const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // A path this process added to its COM map keeps its number in the
-    // worker's map too.
-    if (!ports_.registeredEntries().isEmpty()) {
-        QStringList entries;
-        const QString before = environment.value(QStringLiteral("NVQ_PORTS"));
-        if (!before.isEmpty()) entries << before;
-        entries << ports_.registeredEntries();
-        environment.insert(QStringLiteral("NVQ_PORTS"), entries.join(QLatin1Char(';')));
-    }
-    return environment;
 }
 
 void GangRun::StartWorkers() {
@@ -259,7 +247,8 @@ void GangRun::StartWorkers() {
         if (worker->state() != GangWorker::State::Waiting) continue;
         if (WorkerProcess::HasDescriptorsToStart()) {
             ++running_;
-            worker->Start(program, WorkerArguments(worker->port()), WorkerEnvironment());
+            worker->Start(program, WorkerArguments(worker->port()),
+                          QProcessEnvironment::systemEnvironment());
             if (worker->state() == GangWorker::State::Running) display_.Started(worker.get());
             if (worker->state() != GangWorker::State::Waiting) continue;
             --running_;

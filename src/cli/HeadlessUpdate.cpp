@@ -602,7 +602,10 @@ int HeadlessRun::Run() {
     if (options_.port) {
         bool registered = false;
         choice.hasPort = true;
-        choice.port = options_.port->Resolve(&registered);
+        // A gang's worker opens the port its parent resolved; a run of its
+        // own resolves its PORT here, once.
+        choice.port =
+            options_.portEntry ? *options_.portEntry : options_.port->Resolve(&registered);
         report_.comName = choice.port.name();
         report_.devicePath = choice.port.devicePath;
         if (registered) {

@@ -8,7 +8,6 @@
 #include "controller/TFlashWrRXCont.h"
 #include "core/PrintableText.h"
 #include "platform/PortAccess.h"
-#include "serial/TEnumCom.h"
 
 TerminalView::TerminalView(const PortChoice& choice, TFlashWrRXCont& cont, ProgressBar& progress,
                            std::FILE* err, LogFile* logFile)
@@ -22,15 +21,10 @@ PortDialogChoice TerminalView::RunPortDialog(const PortDialogSetup& setup) {
     choice.portSpeedIndex = setup.portSpeedIndex;
     if (choice_.rewrite) cont_.ReWriteMode = 1;
     if (choice_.hasPort) {
-        const QString name = choice_.port.name();
-        choice.ports = QStringList();
-        GetSerialCommList(choice.ports);
-        choice.selectedPort = static_cast<int>(choice.ports.indexOf(name));
-        if (choice.selectedPort < 0) {
-            // Not in the map: opening it reports why.
-            choice.ports.append(name);
-            choice.selectedPort = static_cast<int>(choice.ports.size() - 1);
-        }
+        // The port the command line named, as it was resolved: opening it
+        // reports why it does not open.
+        choice.ports = {choice_.port};
+        choice.selectedPort = 0;
     }
     return choice;
 }

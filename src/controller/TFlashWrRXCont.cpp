@@ -23,7 +23,9 @@ TFlashWrRXCont::TFlashWrRXCont(QObject* owner, LogMemo* memo, const OPTION_DATA&
     RWErrorText.clear();
     image.InitImageBuffer(Cpu.UserAreaEnd - Cpu.UserAreaStart + 1);
     if (Option.Port == 0) Option.Port = 1;
-    link.Configure(LineSettings::Standard(PortEntry(Option.Port), Option.BaudRate, Option));
+    // The settings' COM number resolved once: the map's entry, else one
+    // without a device, which then fails to open with its reason.
+    link.Configure(LineSettings::Standard(ComMap::EntryOf(Option.Port), Option.BaudRate, Option));
 }
 
 TFlashWrRXCont::~TFlashWrRXCont() { link.ClosePort(); }
@@ -32,18 +34,6 @@ void TFlashWrRXCont::SetCpuInfo(int32_t cpuType, int32_t romSizeIndex) {
     Option.fCPUType = cpuType;
     Option.fROMSize = romSizeIndex;
     Cpu = CpuInfoFor(cpuType, romSizeIndex);
-}
-
-ComMapEntry TFlashWrRXCont::PortEntry(int32_t portNo) const {
-    if (link.settings().port.number == portNo && !link.settings().port.devicePath.isEmpty())
-        return link.settings().port;
-    const ComMap map = ComMap::FromSystem();
-    if (const ComMapEntry* entry = map.find(portNo)) return *entry;
-    return ComMap::Unlisted(portNo);
-}
-
-int TFlashWrRXCont::OpenLine(int32_t portNo, int32_t bitRate) {
-    return OpenLine(PortEntry(portNo), bitRate);
 }
 
 int TFlashWrRXCont::OpenLine(const ComMapEntry& port, int32_t bitRate) {

@@ -43,13 +43,13 @@ class TFlashWrRXCont : public QObject {
     // and derives DeviceCode, UserAreaStart, UserAreaEnd and CrcAreaEnd.
     void SetCpuInfo(int32_t cpuType, int32_t romSizeIndex);
 
-    // The port a COM number stands for: the one the line was given when it
-    // was chosen, otherwise the COM map's entry (an entry without a device
-    // path when the map has none, which then fails to open).
-    ComMapEntry PortEntry(int32_t portNo) const;
-    // Opens COM<portNo> at a standard rate with the framing of the settings
-    // copy (ParityBits, FlowCont), ready for the first frame. 1 / 0.
-    int OpenLine(int32_t portNo, int32_t bitRate);
+    // The port of the line: resolved once when it was chosen (the settings'
+    // COM number at construction, then the port dialog, the command line or
+    // the port setting) and handed down as it is from there.
+    const ComMapEntry& port() const { return link.settings().port; }
+    // Opens the port at a standard rate with the framing of the settings
+    // copy (ParityBits, FlowCont), ready for the first frame; from then on it
+    // is the line's port. 1 / 0.
     int OpenLine(const ComMapEntry& port, int32_t bitRate);
 
     // Runs work unless other work runs; false when it was refused.

@@ -1,23 +1,30 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "platform/ComMap.h"
 
 // How the port dialog is prepared before it is shown.
 struct PortDialogSetup {
     QString caption;          // "シリアルポートのオープン"
     QStringList writeSpeeds;  // the hidden write-speed list
     int writeSpeedIndex = 0;  // its selection: BpsMode
-    QStringList ports;        // the port list before the dialog enumerates
-    int selectedPort = -1;    // -1: nothing selected (empty list)
-    int portSpeedIndex = 1;   // the hidden port speed group
+    // The port list before the dialog enumerates: the COM map's entries,
+    // shown by their names.
+    QList<ComMapEntry> ports;
+    int selectedPort = -1;   // -1: nothing selected (empty list)
+    int portSpeedIndex = 1;  // the hidden port speed group
 };
 
 // What the user chose. The dialog replaces its port list with the
-// enumerated ports while it is shown, so the entries come back with it.
+// enumerated ports while it is shown, so the entries come back with it:
+// each resolved once into the port it stands for, which the search opens
+// as it is.
 struct PortDialogChoice {
     bool opened = false;  // "Open" (false: "キャンセル")
-    QStringList ports;
+    QList<ComMapEntry> ports;
     int selectedPort = -1;
     bool autoCheck = false;
     int portSpeedIndex = 1;

@@ -5,8 +5,6 @@
 
 #include "controller/TFlashWrRXCont.h"
 #include "core/Diagnostics.h"
-#include "serial/PortNames.h"
-#include "serial/TEnumCom.h"
 
 namespace {
 
@@ -35,11 +33,6 @@ int32_t RateOfPortSpeedIndex(int index) {
     return index >= 0 && index < 4 ? kPortSpeeds[index] : 115200;
 }
 
-// An entry that reads exactly "0" stands for COM1.
-int PortNumberOfEntry(const QString& text) {
-    return text == QLatin1String("0") ? 1 : PortNumberOf(text);
-}
-
 // Clears the status bar and closes the waiting dialog however the search ends.
 class WaitingDialog {
   public:
@@ -63,13 +56,13 @@ int RWDetection::SelectPortAtStartup(int32_t bpsMode) {
     setup.caption = kPortDialogCaption;
     setup.writeSpeeds = kWriteSpeeds;
     setup.writeSpeedIndex = bpsMode;
-    GetSerialCommList(setup.ports);
+    setup.ports = ComMap::FromSystem().entries();
     if (!setup.ports.isEmpty()) {
         // A plain substring test: COM1 also matches COM10.
         const QString wanted = QStringLiteral("COM") + QString::number(cont_.Option.Port);
         setup.selectedPort = 0;
         for (int i = 0; i < setup.ports.size(); ++i) {
-            if (setup.ports[i].contains(wanted)) {
+            if (setup.ports[i].name().contains(wanted)) {
                 setup.selectedPort = i;
                 break;
             }
@@ -90,13 +83,10 @@ int RWDetection::SelectPortAtStartup(int32_t bpsMode) {
         // No R/W frame is sent: after a failed update its firmware may not
         // answer. Without a port there is nothing to open.
         if (selected < choice.ports.size()) {
-            try {
-                cont_.Option.Port = PortNumberOfEntry(choice.ports[selected]);
-                cont_.Option.BaudRate = RateOfPortSpeedIndex(choice.portSpeedIndex);
-                cont_.OpenLine(cont_.Option.Port, cont_.Option.BaudRate);
-            } catch (const PortNameConversionError&) {
-                // An entry without a port number opens nothing.
-            }
+            const ComMapEntry& port = choice.ports[selected];
+            cont_.Option.Port = port.number;
+            cont_.Option.BaudRate = RateOfPortSpeedIndex(choice.portSpeedIndex);
+            cont_.OpenLine(port, cont_.Option.BaudRate);
         }
         return 0;
     }
@@ -119,32 +109,28 @@ int RWDetection::Attempt(const ComMapEntry& port, int32_t rate, const QString& l
     return answered;
 }
 
-int RWDetection::ScanPortsForRW(const QStringList& ports) {
+int RWDetection::ScanPortsForRW(const QList<ComMapEntry>& ports) {
     WaitingDialog waiting(view_);
     try {
-        for (const QString& entry : ports) {
+        for (const ComMapEntry& port : ports) {
             view_.ProcessEvents();
-            const int number = PortNumberOfEntry(entry);
-            const ComMapEntry port = cont_.PortEntry(number);
-            const QString base = QStringLiteral("Check PORT:") + QString::number(number);
+            const QString base = QStringLiteral("Check PORT:") + QString::number(port.number);
             cont_.AddLog(base, 0);
             for (const RateStep& step : kScanPortsRates) {
                 if (Attempt(port, step.rate, base + QLatin1String(step.label))) return Found(true);
             }
         }
     } catch (const std::exception&) {
-        // An entry without a port number ends the search.
+        // A stop request or a line that failed ends the search.
     }
     return 0;
 }
 
-int RWDetection::ScanOnePortForRW(const QString& portText) {
+int RWDetection::ScanOnePortForRW(const ComMapEntry& port) {
     WaitingDialog waiting(view_);
     view_.ProcessEvents();
     try {
-        const int number = PortNumberOfEntry(portText);
-        const ComMapEntry port = cont_.PortEntry(number);
-        const QString base = QStringLiteral("Check PORT:") + QString::number(number);
+        const QString base = QStringLiteral("Check PORT:") + QString::number(port.number);
         cont_.AddLog(base, 0);
         for (const RateStep& step : kScanOnePortRates) {
             view_.ProcessEvents();

@@ -50,8 +50,8 @@ class RWDetection {
     // Records the verdict; false when no R/W was found.
     bool FinishRWDetection(int found);
 
-    int ScanPortsForRW(const QStringList& ports);
-    int ScanOnePortForRW(const QString& portText);
+    int ScanPortsForRW(const QList<ComMapEntry>& ports);
+    int ScanOnePortForRW(const ComMapEntry& port);
     bool CheckModelName(bool logResult);
     void ShowRWError();
 

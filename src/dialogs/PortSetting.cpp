@@ -14,12 +14,11 @@ int RunPortSetting(QWidget* owner, const PortSettingHooks& hooks) {
     // picked) has no number to open.
     if (chosen.isEmpty() || chosen == current) return 0;
 
-    const int ok = hooks.openPort(PortNumberOfName(chosen));
-    const QString opened = hooks.currentPortName();
-    hooks.addLog(QStringLiteral("Open ") + opened +
+    const int portNo = PortNumberOfName(chosen);
+    const int ok = hooks.openPort(ComMap::EntryOf(portNo));
+    hooks.addLog(QStringLiteral("Open ") + hooks.currentPortName() +
                  (ok != 0 ? QStringLiteral(" : OK") : QStringLiteral(" : NG")));
     if (ok == 0) return 0;
-    const int portNo = PortNumberOfName(opened);
     hooks.storePort(portNo);
     return portNo;
 }

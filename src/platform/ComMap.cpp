@@ -174,6 +174,12 @@ ComMapEntry ComMap::Register(const QString& devicePath) {
     return entry;
 }
 
+ComMapEntry ComMap::EntryOf(int number) {
+    const ComMap map = FromSystem();
+    const ComMapEntry* entry = map.find(number);
+    return entry ? *entry : Unlisted(number);
+}
+
 void ComMap::ForgetRegistered() { Registered().clear(); }
 
 const ComMapEntry* ComMap::find(int number) const {

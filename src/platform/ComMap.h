@@ -59,6 +59,9 @@ class ComMap {
     // device; on Windows it is the port of that name, which the system may
     // open although it does not list it.
     static ComMapEntry Unlisted(int number);
+    // Where a COM number becomes a port, once, when it is chosen: the
+    // system map's entry, else Unlisted(number).
+    static ComMapEntry EntryOf(int number);
 
     // The fixed number of a device name such as ttyUSB2, 0 when it has none.
     static int FixedNumberOf(const QString& deviceName);

@@ -31,3 +31,14 @@ int PortNumberOfName(const QString& text) {
     if (text.size() < kPrefixLength) throw PortNameConversionError(text);
     return ToInt(text.mid(kPrefixLength), text);
 }
+
+std::optional<ComMapEntry> PortEntryOf(const QString& text, const ComMap& map) {
+    int number = 0;
+    try {
+        number = PortNumberOf(text);
+    } catch (const PortNameConversionError&) {
+        return std::nullopt;
+    }
+    if (const ComMapEntry* entry = map.find(number)) return *entry;
+    return ComMap::Unlisted(number);
+}

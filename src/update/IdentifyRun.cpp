@@ -26,7 +26,7 @@ bool IdentifyRun::Run() {
     lineError_.clear();
     stage_ = RunStage::None;
     asked_ = answered_ = 0;
-    session_.emplace(cont_, cont_.PortEntry(option_.Port), option_.BaudRate, ResetWaitMs(),
+    session_.emplace(cont_, cont_.port(), option_.BaudRate, ResetWaitMs(),
                      [this](RunStage stage) { stage_ = stage; });
     bool ok = false;
     try {

@@ -149,7 +149,7 @@ bool UpdateRun::RunSteps() {
     view_.SetTitle(QString());
     // The port and bit rate the detection found.
     option_ = cont_.Option;
-    session_.emplace(cont_, cont_.PortEntry(option_.Port), option_.BaudRate, ResetWaitMs(),
+    session_.emplace(cont_, cont_.port(), option_.BaudRate, ResetWaitMs(),
                      [this](RunStage stage) { EnterStage(stage); });
     bool ok = Prepare();
     if (ok) ok = EnterProgramMode();

@@ -27,6 +27,14 @@ class WindowTest : public ::testing::Test {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The port as the detection or the port setting leaves it: the window's
+    // Port and the line's port, resolved now.
+    void ChoosePort(int number) {
+        form->Option.Port = number;
+        SerialLink& link = form->FlashWrRXCont->link;
+        link.Configure(link.settings().WithPort(ComMap::EntryOf(number)));
+    }
+
     QStringList MemoLines() const { return form->SPTMemo->toPlainText().split(QLatin1Char('\n')); }
 
     std::unique_ptr<TRXProgAppForm> form;

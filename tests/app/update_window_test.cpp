@@ -344,7 +344,9 @@ TEST_F(UpdateWindowTest, TheServiceMenuRunsAnInquiry) {
 
 TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
     // The port as the detection leaves it: open at the R/W's bit rate.
-    ASSERT_EQ(form->FlashWrRXCont->OpenLine(7, 57600), 1);
+    const ComMap map = ComMap::FromSystem();
+    ASSERT_NE(map.find(7), nullptr);
+    ASSERT_EQ(form->FlashWrRXCont->OpenLine(*map.find(7), 57600), 1);
     form->Rom1->trigger();
     EXPECT_EQ(form->StatusBar->currentMessage(), "Romバージョン取得 : OK");
     form->MngetInitData->trigger();

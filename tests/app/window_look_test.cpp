@@ -75,7 +75,7 @@ TEST_F(WindowTest, GaugeTextReadsOnBothPartsOfTheBar) {
 // caption: the short "データが、範囲外です！！" made a box whose caption the
 // window manager cut.
 TEST_F(WindowTest, ControllerBoxesHaveAnIconAndTheirWholeCaption) {
-    form->Option.Port = 7;  // not in the COM map
+    ChoosePort(7);  // not in the COM map
     form->Open1->trigger();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);

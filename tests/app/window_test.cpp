@@ -449,10 +449,13 @@ class WindowPort : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        form->Option.Port = 7;
+        ChoosePort(7);  // not in the COM map
     }
 
-    void UsePty() { qputenv("NVQ_PORTS", ("COM7=" + pty.slavePath()).toLocal8Bit()); }
+    void UsePty() {
+        qputenv("NVQ_PORTS", ("COM7=" + pty.slavePath()).toLocal8Bit());
+        ChoosePort(7);
+    }
 
     PtyPair pty;
 };

@@ -94,14 +94,29 @@ TEST(GangPorts, EachDeviceOnce) {
         }
     }
 
-    // Paths outside the map get numbers here, and the workers the same ones.
+    // Paths outside the map get numbers here, and each worker is handed its
+    // entry on its command line (the device is all after the first "=").
     ComMap::ForgetRegistered();
     QString error;
-    const auto outside = named({"COM8", "/tmp/nvq-gang-test-a", "/tmp/nvq-gang-test-b"}, &error);
+    const auto outside = named({"COM8", "/tmp/nvq-gang-test-a", "/tmp/nvq-gang=test;b"}, &error);
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->ports()[1].argument, "/tmp/nvq-gang-test-a");
-    EXPECT_EQ(outside->registeredEntries(),
-              (QStringList{"COM97=/tmp/nvq-gang-test-a", "COM98=/tmp/nvq-gang-test-b"}));
+    QStringList handed;
+    for (const GangPorts::Port& port : outside->ports()) {
+        handed << WorkerPortEntry::Text(port.entry);
+        const auto back = WorkerPortEntry::Parse(handed.last());
+        ASSERT_TRUE(back.has_value()) << handed.last().toStdString();
+        EXPECT_EQ(back->number, port.entry.number);
+        EXPECT_EQ(back->devicePath, port.entry.devicePath);
+    }
+    EXPECT_EQ(handed.mid(1),
+              (QStringList{"COM97=/tmp/nvq-gang-test-a", "COM98=/tmp/nvq-gang=test;b"}));
+    for (const char* bad : {"", "COM0=/dev/x", "COM256=/dev/x", "COM7", "ttyUSB0=/dev/ttyUSB0"})
+        EXPECT_FALSE(WorkerPortEntry::Parse(bad).has_value()) << bad;
+    // A worker's entry goes with its one PORT only.
+    EXPECT_FALSE(Parse({"--port-entry", "COM7=/dev/x", "COM7", "COM8"}, &error));
+    EXPECT_FALSE(Parse({"--port-entry", "COM7=/dev/x", "--auto-check"}, &error));
+    ASSERT_TRUE(Parse({"--port-entry", "COM97=/dev/x", "/dev/x"}, &error));
 
     ComMap::ForgetRegistered();
     const GangPorts all = GangPorts::FromMap(ComMap::FromSystem());

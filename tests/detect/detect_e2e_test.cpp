@@ -68,6 +68,13 @@ class DetectionTest : public ::testing::Test {
         detection = std::make_unique<RWDetection>(*cont, windowOption, view);
     }
 
+    // The port COM<n> stands for in the map, as the view resolves a choice.
+    static ComMapEntry Port(int n) {
+        const ComMap map = ComMap::FromSystem();
+        const ComMapEntry* entry = map.find(n);
+        return entry ? *entry : ComMap::Unlisted(n);
+    }
+
     int RomVersionFrames() const {
         int n = 0;
         for (const auto& e : sim->trace()) {
@@ -90,11 +97,13 @@ class DetectionTest : public ::testing::Test {
 
 TEST_F(DetectionTest, SelectedPortAt57600IsFoundAtTheFirstAttempt) {
     Start({}, 7);
-    view.choice = {true, {"COM7(sim)"}, 0, false, 1};
+    view.choice = {true, {Port(7)}, 0, false, 1};
     const int found = detection->SelectPortAtStartup(3);
     EXPECT_EQ(found, 1);
     EXPECT_EQ(view.setup.caption, "シリアルポートのオープン");
-    EXPECT_EQ(view.setup.ports, QStringList({"COM7"}));
+    ASSERT_EQ(view.setup.ports.size(), 1);
+    EXPECT_EQ(view.setup.ports[0].name(), "COM7");
+    EXPECT_EQ(view.setup.ports[0].devicePath, QString::fromStdString(sim->slavePath()));
     EXPECT_EQ(view.setup.selectedPort, 0);
     EXPECT_EQ(view.setup.writeSpeedIndex, 3);
     EXPECT_EQ(view.setup.portSpeedIndex, 3);  // 57600
@@ -118,7 +127,7 @@ TEST_F(DetectionTest, RwAt115200IsFoundAtTheFifthRate) {
     nvqsim::SimulatorOptions options;
     options.rwBitRate = 115200;
     Start(options, 7);
-    EXPECT_EQ(detection->ScanOnePortForRW("COM7"), 1);
+    EXPECT_EQ(detection->ScanOnePortForRW(Port(7)), 1);
     EXPECT_EQ(view.messages.mid(1),
               QStringList({"Check PORT:7 57600bps", "Check PORT:7 38.4kbps", "Check PORT:7 9600bps",
                            "Check PORT:7 19.2kbps", "Check PORT:7 115.2kbps"}));
@@ -130,7 +139,7 @@ TEST_F(DetectionTest, AutoCheckFindsTheRwOnTheThirdPortAfterFourteenFailedAttemp
     options.rwBitRate = 115200;
     Start(options, 9, {3, 5});
     cont->log.flags().fDispDebugInfo = 0;
-    EXPECT_EQ(detection->ScanPortsForRW({"COM3(a)", "COM5(b)", "COM9(c)"}), 1);
+    EXPECT_EQ(detection->ScanPortsForRW({Port(3), Port(5), Port(9)}), 1);
     EXPECT_EQ(view.messages.size(), 1 + 15);
     EXPECT_EQ(view.messages[1], "Check PORT:3 9600bps");
     EXPECT_EQ(view.messages.last(), "Check PORT:9 115.2kbps");
@@ -150,7 +159,7 @@ TEST_F(DetectionTest, ModelCheck) {
         nvqsim::SimulatorOptions options;
         options.modelName = row.reported;
         Start(options, 7);
-        ASSERT_EQ(detection->ScanOnePortForRW("COM7"), 1) << row.reported;
+        ASSERT_EQ(detection->ScanOnePortForRW(Port(7)), 1) << row.reported;
         view.errors.clear();
         EXPECT_TRUE(detection->FinishRWDetection(1));
         EXPECT_EQ(cont->RWReady, row.passes ? 1 : 0) << row.reported;
@@ -170,7 +179,7 @@ TEST_F(DetectionTest, NoRwAnywhere) {
     Start({}, 7, {3});
     sim->setRwSilent(true);
     cont->log.flags().fDispDebugInfo = 1;
-    view.choice = {true, {"COM3(x)"}, 0, false, 1};
+    view.choice = {true, {Port(3)}, 0, false, 1};
     const int found = detection->SelectPortAtStartup(3);
     EXPECT_EQ(found, 0);
     EXPECT_FALSE(detection->FinishRWDetection(found));
@@ -186,7 +195,7 @@ TEST_F(DetectionTest, NoRwAnywhere) {
 TEST_F(DetectionTest, ReWriteModeSendsNothingAndAllowsTheUpdate) {
     Start({}, 7);
     view.onDialog = [this] { cont->ReWriteMode = 1; };  // ticked in the dialog
-    view.choice = {true, {"COM7(sim)"}, 0, false, 4};
+    view.choice = {true, {Port(7)}, 0, false, 4};
     EXPECT_EQ(detection->SelectPortAtStartup(3), 0);
     EXPECT_TRUE(detection->FinishRWDetection(0));
     EXPECT_EQ(cont->RWReady, 1);
@@ -221,11 +230,15 @@ TEST_F(DetectionTest, EmptyPortListEndsNotFound) {
     EXPECT_FALSE(detection->FinishRWDetection(0));
 }
 
-TEST_F(DetectionTest, AnEntryWithoutAPortNumberEndsTheSearch) {
+// A port the map does not hold opens nothing, and the search goes on to
+// the next port as it is given.
+TEST_F(DetectionTest, APortOutsideTheMapFailsToOpenAndTheSearchGoesOn) {
     Start({}, 7);
-    EXPECT_EQ(detection->ScanPortsForRW({"COMX", "COM7"}), 0);
+    cont->log.flags().fDispDebugInfo = 1;
+    EXPECT_EQ(detection->ScanPortsForRW({ComMap::Unlisted(4), Port(7)}), 1);
     EXPECT_EQ(view.waitingClosed, 1);
-    EXPECT_EQ(RomVersionFrames(), 0);
+    EXPECT_TRUE(memo.lines.contains("Check PORT:4"));
+    EXPECT_EQ(memo.lines.last(), "Speed  : 57600");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 
 constexpr char kMissingDevice[] = "/tmp/nvq-dialogs-test-no-such-device";
 
-// The port a COM name stands for in the map, as the window resolves a choice.
+// The port a COM name stands for in the map: the line's port before the handler runs.
 ComMapEntry Entry(const QString& name) {
     const int number = PortNumberOfName(name);
     const ComMap map = ComMap::FromSystem();
@@ -46,8 +46,9 @@ class PortSettingTest : public ::testing::Test {
     // presses 設定 or キャンセル. Returns the handler's result.
     int Run(const QString& choice, bool confirm) {
         hooks.currentPortName = [this] { return link.PortName(); };
-        hooks.openPort = [this](int n) {
-            return link.OpenPort(link.settings().WithPort(Entry(ComPortName(n))));
+        hooks.openPort = [this](const ComMapEntry& port) {
+            opened = port;
+            return link.OpenPort(link.settings().WithPort(port));
         };
         hooks.addLog = [this](const QString& text) { logLines << text; };
         hooks.storePort = [this](int n) { stored = n; };
@@ -68,6 +69,7 @@ class PortSettingTest : public ::testing::Test {
     PortSettingHooks hooks;
     QStringList logLines;
     std::optional<int> stored;
+    std::optional<ComMapEntry> opened;  // the port the handler resolved
     QString boundTo;
 };
 
@@ -128,6 +130,10 @@ TEST_F(PortSettingTest, OpenedPortCarriesBytesToTheDevice) {
     link.Configure(link.settings().WithPort(Entry("COM12")).WithRate(57600, false));
     ASSERT_EQ(Run("COM7", true), 7);
     EXPECT_EQ(boundTo, "COM12");
+    // The choice reached the line resolved into the map's entry.
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->number, 7);
+    EXPECT_EQ(opened->devicePath, pty.slavePath());
     const uint8_t probe[] = {0x02, 0x00, 0x4F, 0x03};
     link.SendBytes(probe, sizeof probe, true);
     EXPECT_EQ(pty.read(sizeof probe, 1000),

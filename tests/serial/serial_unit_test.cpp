@@ -84,6 +84,21 @@ TEST(PortNames, NumbersOfPortTexts) {
     }
 }
 
+// A name of a port list resolved once: the map's entry (with its device),
+// a number the map lacks as a port without a device, no number as none.
+TEST(PortNames, EntriesOfListNames) {
+    const ComMap map = ComMap::Build({}, QStringLiteral("COM7=/dev/pts/9"), true);
+    const auto listed = PortEntryOf(QStringLiteral("COM7(USB Serial)"), map);
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->number, 7);
+    EXPECT_EQ(listed->devicePath, "/dev/pts/9");
+    const auto unlisted = PortEntryOf(QStringLiteral("COM40"), map);
+    ASSERT_TRUE(unlisted.has_value());
+    EXPECT_EQ(unlisted->number, 40);
+    EXPECT_EQ(unlisted->devicePath, ComMap::Unlisted(40).devicePath);
+    EXPECT_FALSE(PortEntryOf(QStringLiteral("COMX"), map).has_value());
+}
+
 TEST(ComErrors, ReportText) {
     EXPECT_EQ(ComErrorsText(0), "<Ok>");
     EXPECT_EQ(ComErrorsText(kComErrIO), "<ComError:IO>");
