@@ -1,5 +1,6 @@
 #include "cli/HeadlessUpdate.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
@@ -96,6 +97,11 @@ class HeadlessRun {
     int FinishRead(const ReadRun& run, bool ok);
     // The S0 header of a file read from the R/W: its model and ROM version.
     QByteArray FileHeader() const;
+    // --backup / --backup-dir: the file the flash is saved to before the
+    // erase; the hook of the update run that saves it.
+    QString BackupPath() const;
+    bool SaveBackup(std::span<const uint8_t> userArea, uint32_t start);
+    QString BackupFailure(const UpdateRun& run) const;
     void Print(const QString& text);
     void WarnAboutSettings();
     QJsonObject SettingsJson() const;
@@ -121,6 +127,7 @@ class HeadlessRun {
     std::unique_ptr<TerminalView> view_;
     OPTION_DATA windowOption_;
     MainSettings settings_;
+    QString backupError_;  // why the backup file could not be written
 };
 
 void HeadlessRun::Print(const QString& text) {
@@ -400,8 +407,64 @@ QString HeadlessRun::IdCheckAdvice(const UpdateRun& run) {
     return QStringLiteral("check the cable and the adapter, %1").arg(QLatin1String(kAgain));
 }
 
+QString HeadlessRun::BackupPath() const {
+    if (!options_.read.backupPath.isEmpty()) return options_.read.backupPath;
+    // DIR/COM7-V01.05.00-20250102T030405.mot: the R/W, its firmware, when.
+    QString version = report_.romVersionBefore.trimmed();
+    if (version.isEmpty()) version = QStringLiteral("unknown");
+    QString name = report_.comName + QLatin1Char('-') + version + QLatin1Char('-') +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddTHHmmss"));
+    for (QChar& c : name) {
+        const bool plain = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'a' && c <= u'z') || c == u'.' || c == u'-';
+        if (!plain) c = u'_';
+    }
+    return options_.read.backupDir + QLatin1Char('/') + name + QStringLiteral(".mot");
+}
+
+bool HeadlessRun::SaveBackup(std::span<const uint8_t> userArea, uint32_t start) {
+    const QString path = BackupPath();
+    if (!options_.read.backupDir.isEmpty() && !QDir().mkpath(options_.read.backupDir)) {
+        backupError_ = QStringLiteral("cannot create the folder %1")
+                           .arg(DisplayFileName(options_.read.backupDir));
+        return false;
+    }
+    const auto format = ImageFormatOf(path);
+    const QByteArray bytes =
+        WriteFirmwareFile(format.value_or(ImageFormat::SRecords), userArea, start, FileHeader());
+    if (!SaveImageFile(NativeFileName(path), bytes, &backupError_)) return false;
+    report_.backupFile = HasForeignBytes(path) ? DisplayFileName(path) : path;
+    Print(QStringLiteral("nvq-hx08-update: the flash as it was is saved as %1")
+              .arg(DisplayFileName(path)));
+    return true;
+}
+
+QString HeadlessRun::BackupFailure(const UpdateRun& run) const {
+    QString why = backupError_;
+    if (run.backupReadFailure().failed()) {
+        why = QStringLiteral("the read failed at 0x%1: %2")
+                  .arg(run.backupReadAddress(), 8, 16, QLatin1Char('0'))
+                  .arg(run.backupReadFailure().WithCommand());
+    }
+    return QStringLiteral(
+               "the backup before the erase failed: %1; nothing erased: the R/W was "
+               "not changed")
+               .arg(why) +
+           (report_.romVersionAfter.isEmpty()
+                ? QStringLiteral(", but its firmware did not answer after the boot exit: switch "
+                                 "it off and on")
+                : QStringLiteral(" and its firmware answers again (%1)")
+                      .arg(PrintableText(report_.romVersionAfter)));
+}
+
 int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     report_.failStage = run.FailStage;
+    report_.readBackAgreed = run.readBackAgreed();
+    if (const auto& difference = run.readBackDifference()) {
+        report_.readBackAddress = difference->address;
+        report_.readBackDevice = difference->device;
+        report_.readBackImage = difference->image;
+    }
     report_.step = run.currentStep();
     report_.programModeSent = run.programModeSent();
     if (ok) report_.romVersionAfter = cont_->rw.RomVersionText();
@@ -416,6 +479,10 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     if (ok) return Finish(Result::Ok, kExitOk, QString());
     if (!run.programModeSent()) return FinishPortNotOpened();
     if (run.programModeRefused()) return FinishCodeRefused();
+    if (run.backupFailed()) {
+        if (run.firmwareAnsweredAfterBackup()) report_.romVersionAfter = cont_->rw.RomVersionText();
+        return Finish(Result::Failed, kExitFailed, BackupFailure(run));
+    }
     const RunStage stage = run.FailStage;
     report_.needsRewrite = NeedsRewrite(stage);
     QString what = QStringLiteral("the update failed at %1").arg(run.currentStep());
@@ -433,6 +500,16 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
                      .arg(RewriteCommand());
     } else if (stage == RunStage::IdCheck) {
         advice = IdCheckAdvice(run);
+    } else if (stage == RunStage::Verify && run.readBackDifference()) {
+        const auto& difference = *run.readBackDifference();
+        advice = QStringLiteral(
+                     "the flash read back differs from the image at 0x%1 (the R/W holds %2, the "
+                     "image %3): switch the R/W off and on, then update it again (a normal run "
+                     "finds it); only if it is no longer found, use --rewrite: %4")
+                     .arg(difference.address, 8, 16, QLatin1Char('0'))
+                     .arg(difference.device, 2, 16, QLatin1Char('0'))
+                     .arg(difference.image, 2, 16, QLatin1Char('0'))
+                     .arg(RewriteCommand());
     } else if (stage == RunStage::Verify) {
         advice = QStringLiteral(
                      "the whole image was written but the flash's CRC differs from the "
@@ -672,6 +749,12 @@ int HeadlessRun::Update() {
 
     phase_ = Phase::Run;
     UpdateRun run(*cont_, *windowLog_, windowOption_, settings_, *view_);
+    if (options_.read.backup()) {
+        run.setBackup([this](std::span<const uint8_t> userArea, uint32_t start) {
+            return SaveBackup(userArea, start);
+        });
+    }
+    run.setVerifyRead(options_.read.verifyRead);
     const bool ok = run.RunUpdate();
     return FinishRun(run, ok);
 }

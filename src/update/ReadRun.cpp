@@ -34,7 +34,7 @@ bool ReadRun::Run() {
     failedAddress_ = 0;
     data_.clear();
     stage_ = RunStage::None;
-    session_.emplace(cont_, cont_.PortEntry(option_.Port), option_.BaudRate, ResetWaitMs(),
+    session_.emplace(cont_, cont_.port(), option_.BaudRate, ResetWaitMs(),
                      [this](RunStage stage) { EnterStage(stage); });
     bool ok = false;
     try {
