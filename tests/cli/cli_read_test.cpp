@@ -172,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, CliReadBadAnswer,
 // Ctrl-C during the read: status 5, the exchange under way finished, no
 // file under the name and nothing left beside it.
 TEST_F(CliReadTest, ASignalDuringTheReadLeavesNoFile) {
-    StartSmallDevice();
+    // Answers 300 ms late from the second read on: the signal surely comes
+    // with most of the area still to read, however busy the machine.
+    StartSmallDevice(nvqsim::Flavour::Rx231, {"boot:FF:late=300@2+"});
     const QString file = dir.filePath("fw.mot");
     const CliResult r = RunAndSignal(
         QStringList{"--read", file, "COM7"} + kSmall + kFast,
