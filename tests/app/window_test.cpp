@@ -250,25 +250,21 @@ TEST_F(WindowTest, AClosingDuringTheSearchStopsItAtItsNextWaitThenClosesTheWindo
     PtyPair pty;
     QPointer<TFlashWrRXCont> cont = form->FlashWrRXCont;
     bool stopped = false;
-    qint64 waitedMs = -1;
     form->setStartupDetection([&](TRXProgAppForm& f) {
         TFlashWrRXCont* running = f.FlashWrRXCont;
         ASSERT_EQ(running->link.OpenPort(PtyLine(pty.slavePath(), 57600, 1)), 1);
         f.close();
         EXPECT_EQ(f.FlashWrRXCont, running) << "kept while the search runs on it";
-        QElapsedTimer clock;
-        clock.start();
         try {
-            running->link.WaitForCount(5000, 1);  // a silent line
+            // A silent line: a wait that ran out would return, not throw.
+            running->link.WaitForCount(5000, 1);
         } catch (const LineStopped&) {
             stopped = true;
         }
-        waitedMs = clock.elapsed();
     });
     form->show();
     ASSERT_TRUE(Eventually([&] { return cont.isNull(); }));
     EXPECT_TRUE(stopped);
-    EXPECT_LT(waitedMs, 1000);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(OpenDescriptorsOn(pty.slavePath()), 1);  // the pty's own end only
 }

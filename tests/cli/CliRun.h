@@ -29,7 +29,6 @@ struct CliResult {
     QByteArray out;
     QStringList outLines;
     QString err;
-    qint64 msAfterSignal = -1;  // from the (first) signal to the end
 
     QJsonObject Json() const {
         QJsonParseError error{};
@@ -153,7 +152,6 @@ class CliFixture : public ::testing::Test {
         }
         EXPECT_TRUE(process.waitForStarted());
         CliResult result;
-        QElapsedTimer sinceSignal;
         if (trigger) {
             QElapsedTimer clock;
             clock.start();
@@ -164,11 +162,9 @@ class CliFixture : public ::testing::Test {
             }
             EXPECT_EQ(process.state(), QProcess::Running)
                 << "ended before the signal: " << result.err.toStdString();
-            sinceSignal.start();
             if (act) act(static_cast<pid_t>(process.processId()));
         }
         result.finished = process.waitForFinished(endMs);
-        if (sinceSignal.isValid()) result.msAfterSignal = sinceSignal.elapsed();
         if (!result.finished) {
             process.kill();
             process.waitForFinished();

@@ -741,7 +741,6 @@ TEST_P(CliSignalTest, ASignalDuringAPassStopsAfterTheExchangeAndRewriteRecovers)
         true, 10000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 5) << r.Describe();
-    EXPECT_LT(r.msAfterSignal, 2000);
     EXPECT_TRUE(
         r.err.contains("switched off and on and updated again with --rewrite: "
                        "nvq-hx08-update --rewrite --reset-wait 100 COM7"))

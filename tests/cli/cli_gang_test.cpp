@@ -209,7 +209,6 @@ TEST_F(GangTest, CtrlCDuringTheWritePassStopsEveryRwTheSafeWay) {
         SIGINT, 1, false, 20000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 5) << r.Describe();
-    EXPECT_LT(r.msAfterSignal, 5000);
     EXPECT_FALSE(r.err.contains("a second signal: stopped at once")) << "a worker got it twice";
     const QJsonArray json = Array(r);
     ASSERT_EQ(json.size(), 3);

@@ -344,10 +344,11 @@ TEST(RwClosedPort, ProbeSendsNothingAndAnswersAtOnce) {
     SerialLink link{log};
     const AccessCodes codes = AccessCodes::Demo();
     RwCommands rw{link, log, codes};
-    QElapsedTimer clock;
-    clock.start();
+    // With every debug line on: a frame sent or a wait that ran out would
+    // show.
+    log.flags() = {1, 1, 1};
     EXPECT_EQ(rw.ProbeRomVersion(), 0);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(memo.lines.isEmpty()) << memo.joined().toStdString();
 }
 
 }  // namespace
