@@ -46,6 +46,10 @@ QString BootReason::Text() const {
         case Kind::CrcDiffers:
             return QStringLiteral("the boot program's CRC %1 is not the image's %2")
                 .arg(Hex4(got), Hex4(want));
+        case Kind::WrongSize:
+            return QStringLiteral("a memory-read answer of %1 bytes where %2 were asked")
+                .arg(got)
+                .arg(want);
     }
     return QString();
 }

@@ -20,6 +20,7 @@ struct BootReason {
         TooLong,      // a length from the line beyond the buffer (expected bytes, room)
         BadSum,       // a whole answer whose SUM is wrong (got, want)
         CrcDiffers,   // the boot program's CRC (got) is not the image's (want)
+        WrongSize,    // a memory-read answer of another SIZE (got) than the length asked (want)
     };
 
     Kind kind = Kind::None;

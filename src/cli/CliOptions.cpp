@@ -8,6 +8,7 @@
 
 #include "cli/NativeName.h"
 #include "cli/RunHistory.h"
+#include "cli/ReadOptions.h"
 #include "cli/SettingOptions.h"
 
 namespace {
@@ -50,6 +51,10 @@ const QString kEpilogue = QStringLiteral(
     "  nvq-hx08-update --image fw.mot /dev/ttyUSB0 --json result.json --log update.log\n"
     "  nvq-hx08-update --auto-check               search every port at every bit rate\n"
     "  nvq-hx08-update --info ttyUSB0             identify the boot program, write nothing\n"
+    "  nvq-hx08-update --read rw.mot COM33        save the R/W's firmware, write nothing\n"
+    "  nvq-hx08-update --backup old.mot --verify-read COM33\n"
+    "                                             save the flash before the erase, read\n"
+    "                                             the written range back after the CRC\n"
     "  nvq-hx08-update --list-ports               the COM names of this machine's ports\n"
     "  nvq-hx08-update COM33 COM34 COM35          update three R/Ws at once\n"
     "  nvq-hx08-update --all --jobs 4 --log-dir logs --json results.json\n"
@@ -66,9 +71,12 @@ const QString kEpilogue = QStringLiteral(
     "  program at once.\n"
     "\n"
     "Exit status:\n"
-    "  0  the update (or --info) ended OK, or --skip-current found the R/W current\n"
+    "  0  the update (or --info, --read) ended OK, or --skip-current found the R/W\n"
+    "     current\n"
     "  1  the update failed after the R/W was switched to program mode (it may need\n"
-    "     --rewrite); with --info: an inquiry was not answered\n"
+    "     --rewrite); with --info: an inquiry was not answered; with --read: the\n"
+    "     read or its file failed (nothing erased or written); with --backup: the\n"
+    "     backup before the erase failed, nothing erased (the R/W was not changed)\n"
     "  2  usage error\n"
     "  3  no R/W found, the port cannot be opened or is in use, an unsupported model,\n"
     "     the R/W refused the program-mode code NVQ_PROG_MODE_CODE, or --refuse-older\n"
@@ -193,6 +201,7 @@ struct Parser {
             "NVQ_ID_CODE2= lines. The file must be the user's own and readable by no one "
             "else (chmod 600), and no symbolic link; else nothing is sent (status 2).",
             "FILE");
+        ReadOptions::AddTo(parser);
         for (const SettingOption& setting : kSettingOptions) {
             add({QLatin1String(setting.name)}, QLatin1String(setting.help),
                 QLatin1String(setting.valueName));
@@ -362,6 +371,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         return options;
     }
 
+    if (const auto why = ReadOptions::Apply(parser, options)) return fail(*why);
+
     // Options whose value must not be empty.
     for (const char* name : {"image", "cpu", "json", "log", "log-dir", "codes-file"}) {
         if (set(name) && value(name).isEmpty())
@@ -439,7 +450,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             return fail(
                 QStringLiteral("--list-ports writes its JSON to standard output: --json -"));
         if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
-            !options.image.isEmpty() || anySetting || gangOption)
+            !options.image.isEmpty() || anySetting || gangOption || options.read.backup() ||
+            options.read.verifyRead)
             return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
         return options;
     }
@@ -521,5 +533,6 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     }
     if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
         return fail(QStringLiteral("--json and --log name the same file"));
+    if (const auto why = ReadOptions::Check(options)) return fail(*why);
     return options;
 }

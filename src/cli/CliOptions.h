@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/PortArgument.h"
+#include "cli/ReadOptions.h"
 #include "core/OptionData.h"
 #include "history/HistoryFilter.h"
 #include "platform/ComMap.h"
@@ -26,6 +27,7 @@ struct CliOptions {
     enum class Mode {
         Update,      // find the R/W and update it (the default)
         Info,        // --info: identify the boot program, change nothing
+        Read,        // --read: save the R/W's firmware as a file, change nothing
         ListPorts,   // --list-ports
         Version,     // --version
         Help,        // --help
@@ -56,6 +58,7 @@ struct CliOptions {
     QString codesFile;         // --codes-file: the access codes (else NVQ_CODES_FILE)
     QString historyDb;  // --history-db: a file or postgresql:// URL; empty: the station's file
     HistoryFilter historyFilter;  // --since, --result, --port, --fw-version, --limit
+    ReadOptions read;             // --read, --backup, --backup-dir, --verify-read
 
     // The settings the run starts from: the defaults, with what the command
     // line sets (fCPUType from --cpu).

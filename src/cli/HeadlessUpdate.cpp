@@ -1,5 +1,6 @@
 #include "cli/HeadlessUpdate.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
@@ -26,9 +27,13 @@
 #include "detect/RWDetection.h"
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
+#include "image/ImageFileCheck.h"
+#include "image/ImageFileSave.h"
+#include "image/ImageWriter.h"
 #include "resources/Resources.h"
 #include "rwproto/FactoryData.h"
 #include "update/IdentifyRun.h"
+#include "update/ReadRun.h"
 #include "update/UpdateRun.h"
 
 namespace {
@@ -100,6 +105,15 @@ class HeadlessRun {
     bool RecordHistory();
     int FinishIdentify(const IdentifyRun& run, bool ok);
     int FinishPortNotOpened();
+    int ReadFirmware();
+    int FinishRead(const ReadRun& run, bool ok);
+    // The S0 header of a file read from the R/W: its model and ROM version.
+    QByteArray FileHeader() const;
+    // --backup / --backup-dir: the file the flash is saved to before the
+    // erase; the hook of the update run that saves it.
+    QString BackupPath() const;
+    bool SaveBackup(std::span<const uint8_t> userArea, uint32_t start);
+    QString BackupFailure(const UpdateRun& run) const;
     void Print(const QString& text);
     void WarnAboutSettings();
     QJsonObject SettingsJson() const;
@@ -125,6 +139,7 @@ class HeadlessRun {
     std::unique_ptr<TerminalView> view_;
     OPTION_DATA windowOption_;
     MainSettings settings_;
+    QString backupError_;  // why the backup file could not be written
 };
 
 void HeadlessRun::Print(const QString& text) {
@@ -167,6 +182,10 @@ bool HeadlessRun::OpenOutputs() {
     // the image is never truncated.
     QList<NamedFile> files;
     if (!options_.image.isEmpty()) files << NamedFile{QStringLiteral("--image"), options_.image};
+    if (!options_.read.readPath.isEmpty())
+        files << NamedFile{QStringLiteral("--read"), options_.read.readPath};
+    if (!options_.read.backupPath.isEmpty())
+        files << NamedFile{QStringLiteral("--backup"), options_.read.backupPath};
     if (!options_.jsonPath.isEmpty() && !jsonToStdout_)
         files << NamedFile{QStringLiteral("--json"), options_.jsonPath};
     if (!options_.logPath.isEmpty()) files << NamedFile{QStringLiteral("--log"), options_.logPath};
@@ -270,7 +289,7 @@ int HeadlessRun::FinishInterrupted(Reached reached) {
                                      "mode: the R/W was not changed")
                           .arg(name));
     }
-    if (report_.mode == QLatin1String("info")) {
+    if (report_.mode == QLatin1String("info") || report_.mode == QLatin1String("read")) {
         return Finish(Result::Interrupted, kExitInterrupted,
                       QStringLiteral("interrupted by %1 during %2: the exchange under way was "
                                      "finished and nothing more was sent. Nothing was erased or "
@@ -406,8 +425,64 @@ QString HeadlessRun::IdCheckAdvice(const UpdateRun& run) {
     return QStringLiteral("check the cable and the adapter, %1").arg(QLatin1String(kAgain));
 }
 
+QString HeadlessRun::BackupPath() const {
+    if (!options_.read.backupPath.isEmpty()) return options_.read.backupPath;
+    // DIR/COM7-V01.05.00-20250102T030405.mot: the R/W, its firmware, when.
+    QString version = report_.romVersionBefore.trimmed();
+    if (version.isEmpty()) version = QStringLiteral("unknown");
+    QString name = report_.comName + QLatin1Char('-') + version + QLatin1Char('-') +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddTHHmmss"));
+    for (QChar& c : name) {
+        const bool plain = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'a' && c <= u'z') || c == u'.' || c == u'-';
+        if (!plain) c = u'_';
+    }
+    return options_.read.backupDir + QLatin1Char('/') + name + QStringLiteral(".mot");
+}
+
+bool HeadlessRun::SaveBackup(std::span<const uint8_t> userArea, uint32_t start) {
+    const QString path = BackupPath();
+    if (!options_.read.backupDir.isEmpty() && !QDir().mkpath(options_.read.backupDir)) {
+        backupError_ = QStringLiteral("cannot create the folder %1")
+                           .arg(DisplayFileName(options_.read.backupDir));
+        return false;
+    }
+    const auto format = ImageFormatOf(path);
+    const QByteArray bytes =
+        WriteFirmwareFile(format.value_or(ImageFormat::SRecords), userArea, start, FileHeader());
+    if (!SaveImageFile(NativeFileName(path), bytes, &backupError_)) return false;
+    report_.backupFile = HasForeignBytes(path) ? DisplayFileName(path) : path;
+    Print(QStringLiteral("nvq-hx08-update: the flash as it was is saved as %1")
+              .arg(DisplayFileName(path)));
+    return true;
+}
+
+QString HeadlessRun::BackupFailure(const UpdateRun& run) const {
+    QString why = backupError_;
+    if (run.backupReadFailure().failed()) {
+        why = QStringLiteral("the read failed at 0x%1: %2")
+                  .arg(run.backupReadAddress(), 8, 16, QLatin1Char('0'))
+                  .arg(run.backupReadFailure().WithCommand());
+    }
+    return QStringLiteral(
+               "the backup before the erase failed: %1; nothing erased: the R/W was "
+               "not changed")
+               .arg(why) +
+           (report_.romVersionAfter.isEmpty()
+                ? QStringLiteral(", but its firmware did not answer after the boot exit: switch "
+                                 "it off and on")
+                : QStringLiteral(" and its firmware answers again (%1)")
+                      .arg(PrintableText(report_.romVersionAfter)));
+}
+
 int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     report_.failStage = run.FailStage;
+    report_.readBackAgreed = run.readBackAgreed();
+    if (const auto& difference = run.readBackDifference()) {
+        report_.readBackAddress = difference->address;
+        report_.readBackDevice = difference->device;
+        report_.readBackImage = difference->image;
+    }
     report_.step = run.currentStep();
     report_.programModeSent = run.programModeSent();
     if (ok) report_.romVersionAfter = cont_->rw.RomVersionText();
@@ -426,6 +501,10 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
     }
     if (!run.programModeSent()) return FinishPortNotOpened();
     if (run.programModeRefused()) return FinishCodeRefused();
+    if (run.backupFailed()) {
+        if (run.firmwareAnsweredAfterBackup()) report_.romVersionAfter = cont_->rw.RomVersionText();
+        return Finish(Result::Failed, kExitFailed, BackupFailure(run));
+    }
     const RunStage stage = run.FailStage;
     report_.needsRewrite = NeedsRewrite(stage);
     QString what = QStringLiteral("the update failed at %1").arg(run.currentStep());
@@ -443,6 +522,16 @@ int HeadlessRun::FinishRun(const UpdateRun& run, bool ok) {
                      .arg(RewriteCommand());
     } else if (stage == RunStage::IdCheck) {
         advice = IdCheckAdvice(run);
+    } else if (stage == RunStage::Verify && run.readBackDifference()) {
+        const auto& difference = *run.readBackDifference();
+        advice = QStringLiteral(
+                     "the flash read back differs from the image at 0x%1 (the R/W holds %2, the "
+                     "image %3): switch the R/W off and on, then update it again (a normal run "
+                     "finds it); only if it is no longer found, use --rewrite: %4")
+                     .arg(difference.address, 8, 16, QLatin1Char('0'))
+                     .arg(difference.device, 2, 16, QLatin1Char('0'))
+                     .arg(difference.image, 2, 16, QLatin1Char('0'))
+                     .arg(RewriteCommand());
     } else if (stage == RunStage::Verify) {
         advice = QStringLiteral(
                      "the whole image was written but the flash's CRC differs from the "
@@ -561,10 +650,79 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
         what.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was erased or written"));
 }
 
+QByteArray HeadlessRun::FileHeader() const {
+    const QString model =
+        report_.model.trimmed().isEmpty() ? QStringLiteral("NVQ-HX08") : report_.model.trimmed();
+    QString header = model;
+    if (!report_.romVersionBefore.isEmpty()) header += QLatin1Char(' ') + report_.romVersionBefore;
+    // Printable ASCII only: the header is read as text by other tools.
+    QByteArray text = header.toLatin1();
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    return text;
+}
+
+int HeadlessRun::ReadFirmware() {
+    const QString file = DisplayFileName(options_.read.readPath);
+    Print(QStringLiteral("nvq-hx08-update: reading the firmware of %1 into %2: nothing is erased "
+                         "or written")
+              .arg(report_.PortLabel(), file));
+    report_.readFile = HasForeignBytes(options_.read.readPath) ? file : options_.read.readPath;
+    phase_ = Phase::Run;
+    if (worker_) worker_->SetStage(RunStage::Read);
+    ReadRun run(*cont_, *windowLog_, cont_->Option, settings_, *view_);
+    const bool ok = run.Run();
+    return FinishRead(run, ok);
+}
+
+int HeadlessRun::FinishRead(const ReadRun& run, bool ok) {
+    report_.step = run.currentStep();
+    report_.programModeSent = run.programModeSent();
+    if (run.firmwareAnswered()) report_.romVersionAfter = cont_->rw.RomVersionText();
+    const QString file = DisplayFileName(options_.read.readPath);
+    QString saveError;
+    bool saved = false;
+    // Every byte of the user area is certain: the file may be written, also
+    // when the R/W's firmware did not answer after it or a signal came
+    // during the boot exit.
+    if (run.readWhole()) {
+        const QByteArray bytes = WriteFirmwareFile(*ImageFormatOf(options_.read.readPath),
+                                                   run.data(), run.startAddress(), FileHeader());
+        saved = SaveImageFile(NativeFileName(options_.read.readPath), bytes, &saveError);
+        if (saved) report_.readBytes = static_cast<uint32_t>(run.data().size());
+    }
+    if (run.interrupted() || interrupted_) return FinishInterrupted(Reached::Before);
+    if (ok && saved) return Finish(Result::Ok, kExitOk, QString());
+    if (!run.programModeSent()) return FinishPortNotOpened();
+    if (run.programModeRefused()) return FinishCodeRefused();
+
+    QStringList what;
+    if (!run.connected()) {
+        what << QStringLiteral("the boot program did not connect (書込設定 : NG)");
+    } else if (!run.idChecked()) {
+        what << QStringLiteral("the ID check failed, so the flash could not be read");
+    } else if (!run.readWhole() && run.lineError().isEmpty()) {
+        what << QStringLiteral("the read failed at 0x%1: %2; no file was written")
+                    .arg(run.failedAddress(), 8, 16, QLatin1Char('0'))
+                    .arg(run.failReason().WithCommand());
+    }
+    if (run.readWhole() && !saved) what << saveError;
+    if (run.readWhole() && saved) what << QStringLiteral("%1 was saved whole").arg(file);
+    if (!run.lineError().isEmpty()) what << QStringLiteral("the line failed: ") + run.lineError();
+    what << (run.firmwareAnswered()
+                 ? QStringLiteral("the R/W's firmware answers again (%1)")
+                       .arg(PrintableText(report_.romVersionAfter))
+                 : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
+    return Finish(
+        Result::Failed, kExitFailed,
+        what.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was erased or written"));
+}
+
 int HeadlessRun::Run() {
     report_.start = QDateTime::currentDateTime();
-    report_.mode =
-        options_.mode == CliOptions::Mode::Info ? QStringLiteral("info") : QStringLiteral("update");
+    report_.mode = options_.mode == CliOptions::Mode::Info   ? QStringLiteral("info")
+                   : options_.mode == CliOptions::Mode::Read ? QStringLiteral("read")
+                                                             : QStringLiteral("update");
     SignalWatch signalWatch([this](int signalNumber) { OnSignal(signalNumber); },
                             kSecondSignalText);
     if (!OpenOutputs()) return kExitUsage;
@@ -620,7 +778,7 @@ int HeadlessRun::Run() {
         view_->ReportOpenFailure(port, reason);
     });
 
-    if (options_.mode == CliOptions::Mode::Info) {
+    if (options_.mode == CliOptions::Mode::Info || options_.mode == CliOptions::Mode::Read) {
         report_.imageSource.clear();
         return Update();
     }
@@ -657,6 +815,7 @@ int HeadlessRun::Update() {
     if (interrupted_) return FinishInterrupted(Reached::Before);
 
     if (options_.mode == CliOptions::Mode::Info) return Identify();
+    if (options_.mode == CliOptions::Mode::Read) return ReadFirmware();
     if (const auto status = CheckVersions()) return *status;
 
     const QString image = report_.imageSource == QLatin1String("file")
@@ -669,6 +828,12 @@ int HeadlessRun::Update() {
 
     phase_ = Phase::Run;
     UpdateRun run(*cont_, *windowLog_, windowOption_, settings_, *view_);
+    if (options_.read.backup()) {
+        run.setBackup([this](std::span<const uint8_t> userArea, uint32_t start) {
+            return SaveBackup(userArea, start);
+        });
+    }
+    run.setVerifyRead(options_.read.verifyRead);
     const bool ok = run.RunUpdate();
     return FinishRun(run, ok);
 }

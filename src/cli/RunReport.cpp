@@ -103,6 +103,24 @@ QJsonObject RunReport::ToJson() const {
         inquiries[QStringLiteral("answered")] = inquiriesAnswered;
         object[QStringLiteral("inquiries")] = inquiries;
     }
+    if (mode == QLatin1String("read")) {
+        QJsonObject read;
+        read[QStringLiteral("file")] = TextOrNull(readFile);
+        read[QStringLiteral("bytes")] = static_cast<qint64>(readBytes);
+        object[QStringLiteral("read")] = read;
+    }
+    if (!backupFile.isEmpty()) object[QStringLiteral("backup")] = backupFile;
+    if (readBackAgreed) {
+        QJsonObject readBack;
+        readBack[QStringLiteral("agreed")] = *readBackAgreed;
+        if (!*readBackAgreed) {
+            readBack[QStringLiteral("address")] =
+                QStringLiteral("%1").arg(readBackAddress, 8, 16, QLatin1Char('0')).toUpper();
+            readBack[QStringLiteral("device")] = static_cast<int>(readBackDevice);
+            readBack[QStringLiteral("image")] = static_cast<int>(readBackImage);
+        }
+        object[QStringLiteral("verifyRead")] = readBack;
+    }
     object[QStringLiteral("start")] = TextOrNull(IsoTime(start));
     object[QStringLiteral("end")] = TextOrNull(IsoTime(end));
     object[QStringLiteral("durationSeconds")] = qRound(DurationSeconds() * 1000.0) / 1000.0;
@@ -121,6 +139,14 @@ QString RunReport::SummaryLine() const {
                 .arg(PortLabel())
                 .arg(inquiriesAnswered)
                 .arg(PrintableText(romVersionAfter), seconds);
+        }
+        if (mode == QLatin1String("read")) {
+            return QStringLiteral(
+                       "OK: %1 read, %2 bytes saved as %3, firmware %4 answers again, "
+                       "in %5 s")
+                .arg(PortLabel())
+                .arg(readBytes)
+                .arg(readFile, PrintableText(romVersionAfter), seconds);
         }
         return QStringLiteral("OK: %1 updated to %2 in %3 s")
             .arg(PortLabel(), PrintableText(romVersionAfter), seconds);

@@ -36,7 +36,7 @@ struct RunReport {
         VersionRefused,
     };
 
-    QString mode = QStringLiteral("update");  // "update" or "info"
+    QString mode = QStringLiteral("update");  // "update", "info" or "read"
     Result result = Result::Failed;
     int exitStatus = kExitFailed;
 
@@ -74,6 +74,16 @@ struct RunReport {
     int inquiriesAsked = 0;
     int inquiriesAnswered = 0;
 
+    // --read: the file saved and its bytes; --backup: the file of the flash
+    // as it was; --verify-read: whether the read-back agreed, and the first
+    // difference (address, the device's byte, the image's byte).
+    QString readFile;
+    uint32_t readBytes = 0;
+    QString backupFile;
+    std::optional<bool> readBackAgreed;
+    uint32_t readBackAddress = 0;
+    uint8_t readBackDevice = 0;
+    uint8_t readBackImage = 0;
     QJsonObject settings;  // the effective settings of the run
     QString detail;        // the English reason or advice of the summary line
 

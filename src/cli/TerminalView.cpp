@@ -46,8 +46,9 @@ void TerminalView::ShowRWError(const QString& text) {
 }
 
 QString TerminalView::PassOf(RunStage stage) {
-    return stage == RunStage::Erase || stage == RunStage::Write ? ProgressRecord::TextOf(stage)
-                                                                : QString();
+    return stage == RunStage::Erase || stage == RunStage::Write || stage == RunStage::Read
+               ? ProgressRecord::TextOf(stage)
+               : QString();
 }
 
 void TerminalView::SetStage(RunStage stage) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "image/RecordChecksum.h"
 #include "image/RecordDigits.h"
 
 namespace {
@@ -27,15 +28,6 @@ constexpr uint32_t kAddressRecordCount = 2;  // both base records carry one word
 constexpr int kSegmentShift = 4;             // a segment base counts in 16-byte paragraphs
 constexpr int kLinearShift = 16;             // a linear base gives the upper 16 address bits
 constexpr int kBitsPerByte = 8;
-constexpr uint32_t kByteMask = 0xFF;
-
-// The record checksum is the two's complement of the 8-bit sum of the
-// other bytes: all of them together sum to 0.
-bool ChecksumAgrees(std::span<const uint8_t> record) {
-    uint32_t sum = 0;
-    for (const uint8_t byte : record) sum += byte;
-    return (sum & kByteMask) == 0;
-}
 
 RecordDefect WrongLength(uint8_t type, uint32_t count, uint32_t expected) {
     RecordDefect defect;
@@ -79,7 +71,7 @@ ParseOutcome ReadHexRecords(std::span<const std::string_view> lines, RecordPlace
             continue;
         }
         const std::span<const uint8_t> record = digits.bytes();
-        if (!ChecksumAgrees(record)) {
+        if (!IntelHexChecksumAgrees(record)) {
             outcome.Fail(RecordFault::BadChecksum, lineNumber);
             continue;
         }

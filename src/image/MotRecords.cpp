@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "image/RecordChecksum.h"
 #include "image/RecordDigits.h"
 
 namespace {
@@ -11,7 +12,6 @@ constexpr char kStartCode = 'S';
 constexpr size_t kFirstDigitColumn = 3;  // after 'S' and the type digit
 constexpr size_t kFraming = 1;           // the length field counts the bytes after itself
 constexpr size_t kChecksumBytes = 1;
-constexpr uint32_t kByteMask = 0xFF;
 constexpr int kBitsPerByte = 8;
 
 enum class Role { Header, ShortData, Data, Count, End, Unknown };
@@ -34,12 +34,6 @@ constexpr std::array<SRecordType, 10> kTypes{{
     {Role::End, 3},        // S8
     {Role::End, 2},        // S9
 }};
-
-bool ChecksumAgrees(std::span<const uint8_t> record) {
-    uint32_t sum = 0;
-    for (const uint8_t byte : record) sum += byte;
-    return (sum & kByteMask) == kByteMask;
-}
 
 // A count the type cannot have: too small for its address and checksum, or
 // for a record without data (S5 to S9) anything but exactly that.
@@ -94,7 +88,7 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
             continue;
         }
         const std::span<const uint8_t> record = digits.bytes();
-        if (!ChecksumAgrees(record)) {
+        if (!SRecordChecksumAgrees(record)) {
             outcome.Fail(RecordFault::BadChecksum, lineNumber);
             continue;
         }

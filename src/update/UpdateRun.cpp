@@ -7,6 +7,7 @@
 #include "core/PrintableText.h"
 #include "rwproto/RwMaintenance.h"
 #include "update/FlashPasses.h"
+#include "update/FlashRead.h"
 #include "update/StepName.h"
 
 namespace {
@@ -70,6 +71,11 @@ bool UpdateRun::RunUpdate() {
     idCheckFailure_ = BootIdCheck::Failure::None;
     failReason_ = BootReason{};
     verified_ = false;
+    backupFailed_ = backupFirmwareAnswered_ = false;
+    backupReadFailure_ = BootReason{};
+    backupReadAddress_ = 0;
+    readBackAgreed_.reset();
+    readBackDifference_.reset();
     if (cont_.image.RomDataReady == 0) {
         log_.AddLog(kNoImage, 1);
         return false;
@@ -159,6 +165,7 @@ bool UpdateRun::RunSteps() {
                        &UpdateRun::IdCheckOperation, QStringLiteral("ID照合     : OK"),
                        QStringLiteral("ID照合     : NG"));
     }
+    if (ok && backup_) ok = Backup();
     if (ok) {
         ok = FlashStep(RunStage::Erase, QStringLiteral("イレース中..."), &UpdateRun::EraseOperation,
                        QStringLiteral("イレース   : OK"), QStringLiteral("イレース   : NG"));
@@ -247,7 +254,68 @@ int UpdateRun::WriteOperation() {
 
 int UpdateRun::VerifyOperation() {
     verified_ = cont_.boot.finish.CheckRomCrc() != 0;
+    if (verified_ && verifyRead_) verified_ = ReadBack() != 0;
     return verified_ ? 1 : 0;
+}
+
+bool UpdateRun::Backup() {
+    EnterStage(RunStage::Read);
+    view_.SetResultStep(RunStage::Read, QStringLiteral("バックアップ中..."));
+    view_.SetTitle(StepName(RunStage::Read));
+    view_.ProcessEvents();
+    const uint32_t start = cont_.Cpu.UserAreaStart;
+    FlashRead read(cont_, view_);
+    const bool whole = read.Read(start, cont_.Cpu.UserAreaEnd - start + 1);
+    const bool saved = whole && backup_(read.data(), start);
+    if (saved) {
+        log_.AddLog(QStringLiteral("バックアップ : OK"), 1);
+        return true;
+    }
+    backupFailed_ = true;
+    if (!whole) {
+        backupReadFailure_ = read.failure();
+        backupReadAddress_ = read.failedAddress();
+        KeepFailReason(backupReadFailure_);
+    }
+    log_.AddLog(QStringLiteral("バックアップ : NG"), 1);
+    log_.AddLog(QStringLiteral("消去していません: R/W は変更されていません"), 1);
+    // Nothing was erased: the R/W goes back to its firmware.
+    backupFirmwareAnswered_ = session_->Exit(false);
+    if (!backupFirmwareAnswered_) log_.AddLog(QStringLiteral("NG : Get ROM Version"), 1);
+    cont_.link.ClosePort();
+    return false;
+}
+
+int UpdateRun::ReadBack() {
+    const uint32_t start = cont_.Cpu.UserAreaStart;
+    const uint32_t length = cont_.Cpu.CrcAreaEnd - start + 1;
+    FlashRead read(cont_, view_);
+    if (!read.Read(start, length)) {
+        failReason_ = read.failure();
+        readBackAgreed_ = false;
+        log_.AddLog(QStringLiteral("リードバック失敗 : 0x") +
+                        QString::number(read.failedAddress(), 16).toUpper().rightJustified(8, u'0'),
+                    1);
+        return 0;
+    }
+    const std::vector<uint8_t>& image = cont_.image.RomData();
+    const std::vector<uint8_t>& device = read.data();
+    for (uint32_t i = 0; i < length; ++i) {
+        // An image shorter than the range holds blank flash there.
+        const uint8_t want = i < image.size() ? image[i] : RomImage::kBlank;
+        if (device[i] == want) continue;
+        readBackDifference_ = ReadBackDifference{start + i, device[i], want};
+        readBackAgreed_ = false;
+        const auto hex = [](uint32_t value, int digits) {
+            return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+        };
+        log_.AddLog(QStringLiteral("リードバック不一致 : 0x%1 R/W=%2 イメージ=%3")
+                        .arg(hex(start + i, 8), hex(device[i], 2), hex(want, 2)),
+                    1);
+        return 0;
+    }
+    readBackAgreed_ = true;
+    return 1;
 }
 
 bool UpdateRun::Close() {

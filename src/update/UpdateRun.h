@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 
 #include "bootproto/BootIdCheck.h"
 #include "bootproto/BootReason.h"
@@ -75,6 +77,39 @@ class UpdateRun {
     // The advice lines logged after a failure at the given flash step.
     static QStringList AdviceFor(RunStage failStage);
 
+    // A backup before the erase: after the ID check the run reads the whole
+    // user area (stage Read) and hands it to the hook, which saves it; the
+    // erase begins only when the read was whole and the hook returned true.
+    // Otherwise the run sends the boot exit (the R/W is unchanged and goes
+    // back to its firmware) and ends as failed with backupFailed().
+    using BackupHook = std::function<bool(std::span<const uint8_t> userArea, uint32_t start)>;
+    void setBackup(BackupHook hook) { backup_ = std::move(hook); }
+    // The backup was asked for and failed: nothing was erased.
+    bool backupFailed() const { return backupFailed_; }
+    // After a failed backup: the R/W's firmware answered its ROM version
+    // after the boot exit.
+    bool firmwareAnsweredAfterBackup() const { return backupFirmwareAnswered_; }
+    // Why the backup's read failed, at which address; None when the read
+    // was whole (the hook's own failure is the hook's to tell).
+    const BootReason& backupReadFailure() const { return backupReadFailure_; }
+    uint32_t backupReadAddress() const { return backupReadAddress_; }
+
+    // After the CRC verify, the written range read back and compared byte
+    // for byte with the image; the first difference (or a read that fails)
+    // is a verify failure.
+    void setVerifyRead(bool on) { verifyRead_ = on; }
+    struct ReadBackDifference {
+        uint32_t address = 0;
+        uint8_t device = 0;
+        uint8_t image = 0;
+    };
+    // The read-back ran and agreed (true), found a difference or could not
+    // read (false); nullopt when it did not run.
+    std::optional<bool> readBackAgreed() const { return readBackAgreed_; }
+    const std::optional<ReadBackDifference>& readBackDifference() const {
+        return readBackDifference_;
+    }
+
   private:
     // A stop requested before the next frame ends the run here (LineStopped).
     void StopIfRequested() const;
@@ -92,6 +127,10 @@ class UpdateRun {
     int EraseOperation();
     int WriteOperation();
     int VerifyOperation();
+    // The backup before the erase; false stops the run there.
+    bool Backup();
+    // The written range read back against the image; 1 when it agrees.
+    int ReadBack();
 
     // The run enters a stage: the views learn it.
     void EnterStage(RunStage stage);
@@ -113,4 +152,12 @@ class UpdateRun {
     BootIdCheck::Failure idCheckFailure_ = BootIdCheck::Failure::None;
     BootReason failReason_;
     bool verified_ = false;
+    BackupHook backup_;
+    bool backupFailed_ = false;
+    bool backupFirmwareAnswered_ = false;
+    BootReason backupReadFailure_;
+    uint32_t backupReadAddress_ = 0;
+    bool verifyRead_ = false;
+    std::optional<bool> readBackAgreed_;
+    std::optional<ReadBackDifference> readBackDifference_;
 };
