@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 
 #include "cli/NativeName.h"
-#include "cli/RunHistory.h"
 #include "cli/ReadOptions.h"
+#include "cli/RunHistory.h"
 #include "cli/SettingOptions.h"
 
 namespace {
