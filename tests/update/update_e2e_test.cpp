@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QThread>
 #include <map>
 #include <memory>
 #include <string>
@@ -522,8 +523,16 @@ TEST_P(UpdateRunRx231Test, AStopBeforeTheNextFrameEndsTheRunAsInterrupted) {
         lines.contains("Interrupted during ライト: the exchange under way was finished, "
                        "nothing more was sent to the R/W"));
     EXPECT_EQ(lines.mid(lines.size() - kRewriteAdvice.size()), kRewriteAdvice);
-    // The last programming frame was answered, and none followed it.
-    const std::vector<nvqsim::TraceEntry> trace = sim->trace();
+    // The last programming frame was answered, and none followed it. The
+    // simulator notes its answer after the bytes left, so on a loaded
+    // machine the note may come a moment after the run read the answer.
+    std::vector<nvqsim::TraceEntry> trace = sim->trace();
+    for (int waited = 0; waited < 2000 && !trace.empty() &&
+                         trace.back().direction == nvqsim::TraceDirection::FromHost;
+         waited += 10) {
+        QThread::msleep(10);
+        trace = sim->trace();
+    }
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back().direction, nvqsim::TraceDirection::ToHost);
     EXPECT_LT(during.gaugeByTitle["ライト"], 20);
