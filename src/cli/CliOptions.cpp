@@ -97,6 +97,7 @@ const QString kEpilogue = QStringLiteral(
     "  NVQ_ID_CODE2        the second ID code\n"
     "  NVQ_ID_TEST_CODE    the command menu's test code (two hex digits)\n"
     "  NVQ_CODES_FILE      the codes file when --codes-file is not given\n"
+    "  NVQ_WIRE_TRACE      a wire trace file, as --wire-trace (which takes its place)\n"
     "  CREDENTIALS_DIRECTORY  systemd credentials nvq-prog-mode-code, nvq-id-code1,\n"
     "                      nvq-id-code2 (LoadCredential=): read first, then the codes\n"
     "                      file, then the variables, each overriding the one before\n"
@@ -202,6 +203,7 @@ struct Parser {
             "else (chmod 600), and no symbolic link; else nothing is sent (status 2).",
             "FILE");
         ReadOptions::AddTo(parser);
+        FieldOptions::AddTo(parser);
         for (const SettingOption& setting : kSettingOptions) {
             add({QLatin1String(setting.name)}, QLatin1String(setting.help),
                 QLatin1String(setting.valueName));
@@ -372,6 +374,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     }
 
     if (const auto why = ReadOptions::Apply(parser, options)) return fail(*why);
+    if (const auto why = FieldOptions::Apply(parser, options)) return fail(*why);
 
     // Options whose value must not be empty.
     for (const char* name : {"image", "cpu", "json", "log", "log-dir", "codes-file"}) {
@@ -525,8 +528,9 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
                            "do not apply"));
     // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
     // written into another ROM size it would land at the wrong addresses.
-    if (options.mode == Mode::Update && options.option.fROMSize != kCarriedImageRomSize &&
-        options.image.isEmpty()) {
+    // The field check's update step is an update.
+    if ((options.mode == Mode::Update || options.mode == Mode::FieldCheck) &&
+        options.option.fROMSize != kCarriedImageRomSize && options.image.isEmpty()) {
         return fail(QStringLiteral("--rom-size %1 needs --image: the firmware this program "
                                    "carries is for a 256K user area")
                         .arg(RomSizeName(options.option.fROMSize)));
@@ -534,5 +538,6 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
         return fail(QStringLiteral("--json and --log name the same file"));
     if (const auto why = ReadOptions::Check(options)) return fail(*why);
+    if (const auto why = FieldOptions::Check(options)) return fail(*why);
     return options;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/FieldOptions.h"
 #include "cli/PortArgument.h"
 #include "cli/ReadOptions.h"
 #include "core/OptionData.h"
@@ -28,6 +29,7 @@ struct CliOptions {
         Update,      // find the R/W and update it (the default)
         Info,        // --info: identify the boot program, change nothing
         Read,        // --read: save the R/W's firmware as a file, change nothing
+        FieldCheck,  // --field-check: identify, backup, update, identify, all recorded
         ListPorts,   // --list-ports
         Version,     // --version
         Help,        // --help
@@ -59,6 +61,7 @@ struct CliOptions {
     QString historyDb;  // --history-db: a file or postgresql:// URL; empty: the station's file
     HistoryFilter historyFilter;  // --since, --result, --port, --fw-version, --limit
     ReadOptions read;             // --read, --backup, --backup-dir, --verify-read
+    FieldOptions field;           // --wire-trace, --field-check
 
     // The settings the run starts from: the defaults, with what the command
     // line sets (fCPUType from --cpu).

@@ -32,6 +32,7 @@
 #include "image/ImageWriter.h"
 #include "resources/Resources.h"
 #include "rwproto/FactoryData.h"
+#include "serial/WireRecorder.h"
 #include "update/IdentifyRun.h"
 #include "update/ReadRun.h"
 #include "update/UpdateRun.h"
@@ -189,6 +190,8 @@ bool HeadlessRun::OpenOutputs() {
     if (!options_.jsonPath.isEmpty() && !jsonToStdout_)
         files << NamedFile{QStringLiteral("--json"), options_.jsonPath};
     if (!options_.logPath.isEmpty()) files << NamedFile{QStringLiteral("--log"), options_.logPath};
+    if (!options_.field.wireTracePath.isEmpty())
+        files << NamedFile{QStringLiteral("--wire-trace"), options_.field.wireTracePath};
     if (const auto same = SameFileError(files)) {
         Print(QStringLiteral("nvq-hx08-update: ") + *same);
         return false;
@@ -743,6 +746,10 @@ int HeadlessRun::Run() {
     windowOption_ = options_.option;
     settings_ = options_.main;
     cont_ = std::make_unique<TFlashWrRXCont>(nullptr, memo_.get(), windowOption_, codes);
+    // --wire-trace takes the place of a trace NVQ_WIRE_TRACE names.
+    if (!options_.field.wireTracePath.isEmpty())
+        cont_->link.RecordWireTrace(options_.field.wireTracePath,
+                                    WireRecorder::SettingsOf(windowOption_));
     ApplyDisplayFlags(options_, cont_->log);
     for (const QString& line : EffectiveSettingsLines(windowOption_, settings_))
         cont_->AddLog(line, 0);

@@ -7,6 +7,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ExitStatus.h"
+#include "cli/FieldCheck.h"
 #include "cli/GangRun.h"
 #include "cli/HeadlessUpdate.h"
 #include "cli/NativeName.h"
@@ -68,6 +69,11 @@ int main(int argc, char** argv) {
             for (const QString& line : PortListLines(map))
                 std::printf("%s\n", line.toUtf8().constData());
             return kExitOk;
+        }
+        case CliOptions::Mode::FieldCheck: {
+            FieldCheck check(QCoreApplication::applicationFilePath(), options->field.checkDir,
+                             options->port->text(), options->perPortArguments);
+            return check.Run(stderr);
         }
         default:
             // Several R/Ws: one worker process per port, this program again.
