@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "SilentRun.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/LogMemo.h"
 #include "history/HistoryLocation.h"
@@ -30,32 +31,8 @@
 
 namespace {
 
-class NoMemo : public LogMemo {
-  public:
-    int lineCount() const override { return 0; }
-    void clear() override {}
-    void appendLine(const QString&) override {}
-};
-
-class SilentView : public UpdateView {
-  public:
-    void SetMainWindowEnabled(bool) override {}
-    void SetUpdateCommandsEnabled(bool) override {}
-    void SetTitle(const QString&) override {}
-    void SetGauge(int) override {}
-    void SetAddress(const QString&) override {}
-    void OpenResultDialog() override {}
-    void SetResultStep(RunStage, const QString&) override {}
-    void SetResultNote(const QString&) override {}
-    void ShowVerdict(const QString&, bool ok) override { this->ok = ok; }
-    void FinishResultDialog() override {}
-    void ShowWriteError(const QString&, const QString&) override {}
-    void PlaySound(Sound) override {}
-    void SetStage(RunStage) override {}
-    void ProcessEvents() override {}
-    void ShowRWError(const QString&) override {}
-    bool ok = false;
-};
+using nvqbench::NoMemo;
+using nvqbench::SilentView;
 
 // The record of a good update, as the front end would fill it in.
 HistoryRecord UpdateRecord() {
