@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "sim/SimulatorOptions.h"
+
 namespace nvqsim {
 
 namespace {
@@ -15,7 +17,6 @@ constexpr int kAllDataBlock = 255;
 // reference power; words 42 to 62: operating parameters.
 constexpr std::size_t kScanModeByte = 62;
 constexpr std::size_t kRefPowerByte = 80;
-constexpr std::uint16_t kDefaultRefPower = 250;
 
 void putWord(RwEeprom::Image& image, std::size_t byte, std::uint16_t value) {
     image[byte] = static_cast<std::uint8_t>(value & 0xFF);

@@ -6,14 +6,13 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "cli/CliText.h"
 #include "cli/NativeName.h"
 #include "cli/ReadOptions.h"
 #include "cli/RunHistory.h"
 #include "cli/SettingOptions.h"
 
 namespace {
-
-constexpr char kProgram[] = "nvq-hx08-update";
 
 #ifndef NVQ_PRODUCT_VERSION
 #define NVQ_PRODUCT_VERSION "unknown"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli/CliOptions.h"
+#include "cli/CliText.h"
 #include "cli/ExitStatus.h"
 #include "cli/NativeName.h"
 #include "cli/OutputFile.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const char kProgram[] = "nvq-hx08-update";
 // The format of report.json; a reader checks it before anything else.
 constexpr int kReportFormat = 1;
 // A step's JSON is a few kilobytes; anything far larger is not one.

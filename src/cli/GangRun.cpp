@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/CliText.h"
 #include "cli/DiagnosticLines.h"
 #include "cli/ExitStatus.h"
 #include "cli/GangDisplay.h"
@@ -26,6 +27,7 @@
 #include "core/AccessCodes.h"
 #include "core/CpuInfo.h"
 #include "core/PrintableText.h"
+#include "core/SystemErrorText.h"
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
 #include "image/ImageFileCheck.h"
@@ -33,17 +35,10 @@
 
 namespace {
 
-constexpr char kProgram[] = "nvq-hx08-update";
-
 // "1 R/W", "3 R/Ws".
 QString Count(int count, const char* thing) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(thing),
                                                     count == 1 ? QString() : QStringLiteral("s"));
-}
-
-QString Hex4(uint16_t value) {
-    return QStringLiteral("0x") +
-           QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 class GangRun : public QObject {
@@ -314,7 +309,7 @@ bool GangRun::WriteJson() {
                              std::fflush(stdout_) == 0;
         if (!written) {
             Print(QStringLiteral("%1: cannot write the JSON to stdout: %2")
-                      .arg(QLatin1String(kProgram), QString::fromLocal8Bit(std::strerror(errno))));
+                      .arg(QLatin1String(kProgram), SystemErrorText(errno)));
         }
         return written;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/CliText.h"
 #include "cli/DiagnosticLines.h"
 #include "cli/ExitStatus.h"
 #include "cli/LogFile.h"
@@ -24,6 +25,7 @@
 #include "controller/TFlashWrRXCont.h"
 #include "core/AccessCodes.h"
 #include "core/PrintableText.h"
+#include "core/SystemErrorText.h"
 #include "detect/RWDetection.h"
 #include "image/FirmwareVersionText.h"
 #include "image/ImageCrc.h"
@@ -49,10 +51,6 @@ void ApplyDisplayFlags(const CliOptions& options, Log& log) {
     log.flags().fDispDebugInfo = options.debug ? 1 : 0;
     log.flags().fDispTxInfo = options.tx ? 1 : 0;
     log.flags().fDispRecInfo = options.rx ? 1 : 0;
-}
-
-QString Hex4(uint16_t value) {
-    return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
 }
 
 // One run of the front end, from the image to the summary line.
@@ -219,7 +217,7 @@ bool HeadlessRun::WriteJson() {
                              std::fflush(stdout_) == 0;
         if (!written) {
             Print(QStringLiteral("nvq-hx08-update: cannot write the JSON to stdout: %1")
-                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                      .arg(SystemErrorText(errno)));
         }
         return written;
     }

@@ -10,13 +10,12 @@
 #include <cstring>
 
 #include "cli/NativeName.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
 // Read and write for everybody the umask lets, as files are created.
 constexpr mode_t kCreateMode = 0666;
-
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
@@ -39,7 +38,7 @@ bool OutputFile::Open(const QString& path, Mode mode, QString* error) {
         const bool link = ::lstat(native.constData(), &info) == 0 && S_ISLNK(info.st_mode);
         *error = link ? QStringLiteral("%1 is a symbolic link: not followed; name the file itself")
                             .arg(shownName_)
-                      : QStringLiteral("%1: %2").arg(shownName_, ErrorText(why));
+                      : QStringLiteral("%1: %2").arg(shownName_, SystemErrorText(why));
         return false;
     }
     struct stat info {};
@@ -48,7 +47,7 @@ bool OutputFile::Open(const QString& path, Mode mode, QString* error) {
 }
 
 void OutputFile::Fail(int error) {
-    if (failure_.isEmpty()) failure_ = ErrorText(error);
+    if (failure_.isEmpty()) failure_ = SystemErrorText(error);
 }
 
 bool OutputFile::Write(const QByteArray& bytes) {

@@ -10,6 +10,7 @@
 
 #include "cli/SignalWatch.h"
 #include "cli/WorkerProcess.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 constexpr size_t kReadChunk = 4096;
@@ -37,7 +38,7 @@ bool WorkerProcess::OpenProgressChannel(QString* why, bool* outOfDescriptors) {
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         const int error = errno;
-        if (why) *why = QString::fromLocal8Bit(std::strerror(error));
+        if (why) *why = SystemErrorText(error);
         if (outOfDescriptors) *outOfDescriptors = error == EMFILE || error == ENFILE;
         return false;
     }

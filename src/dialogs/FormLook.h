@@ -9,6 +9,9 @@ class QWidget;
 // Windows names first, then the IPA fonts that stand in for them on Linux),
 // fixed client areas, text colours and the place on the screen.
 
+// The forms' own font size, in pixels.
+inline constexpr int kFormFontPx = 12;
+
 // "ＭＳ Ｐゴシック": the proportional Gothic of the forms.
 QFont ProportionalGothic(int pixelSize);
 // "ＭＳ ゴシック": the fixed-pitch Gothic of the large result and the memo.

@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 366;
-constexpr int kClientHeight = 245;
-constexpr int kFormFontPx = 12;
+constexpr int kConfErrClientWidth = 366;
+constexpr int kConfErrClientHeight = 245;
 constexpr int kMemoFontPx = 13;
 
 }  // namespace
@@ -35,7 +34,7 @@ TConfErrDlg::TConfErrDlg(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("ConfErrDlg"));
     setWindowTitle(QStringLiteral("書き込みエラー時の設定"));
     setFont(ProportionalGothic(kFormFontPx));
-    SetFixedClientSize(this, kClientWidth, kClientHeight);
+    SetFixedClientSize(this, kConfErrClientWidth, kConfErrClientHeight);
 
     CBReWrite = new QCheckBox(QStringLiteral("再書き込みを行う"), this);
     CBReWrite->setObjectName(QStringLiteral("CBReWrite"));

@@ -16,9 +16,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 468;
-constexpr int kClientHeight = 249;
-constexpr int kFormFontPx = 12;
+constexpr int kConfigClientWidth = 468;
+constexpr int kConfigClientHeight = 249;
 constexpr int kSecondTab = 1;
 
 // Rows of the first tab: the first label column, row pitch, gaps.
@@ -90,7 +89,7 @@ TConfigDlg::TConfigDlg(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("ConfigDlg"));
     setWindowTitle(QStringLiteral("環境設定"));
     setFont(ProportionalGothic(kFormFontPx));
-    SetFixedClientSize(this, kClientWidth, kClientHeight);
+    SetFixedClientSize(this, kConfigClientWidth, kConfigClientHeight);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -10,9 +10,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 313;
-constexpr int kClientHeight = 190;
-constexpr int kFormFontPx = 12;
+constexpr int kConfirm1ClientWidth = 313;
+constexpr int kConfirm1ClientHeight = 190;
 constexpr int kResultFontPx = 96;  // 72 points on a 96 dpi screen
 constexpr int kStepFontPx = 16;
 constexpr int kFailStepFontPx = 14;
@@ -28,7 +27,7 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* owner) : QDialog(owner) {
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFont(ProportionalGothic(kFormFontPx));
     SetTextColor(this, Qt::blue);
-    SetFixedClientSize(this, kClientWidth, kClientHeight);
+    SetFixedClientSize(this, kConfirm1ClientWidth, kConfirm1ClientHeight);
 
     Label1 = new QLabel(QStringLiteral("OK"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

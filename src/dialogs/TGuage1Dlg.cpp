@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 333;
-constexpr int kClientHeight = 125;
-constexpr int kFormFontPx = 12;
+constexpr int kGuage1ClientWidth = 333;
+constexpr int kGuage1ClientHeight = 125;
 constexpr int kGaugeBevel = 2;
 
 QFrame* LoweredPanel(QWidget* parent, const QString& name, int bevelWidth) {
@@ -33,10 +32,10 @@ TGuage1Dlg::TGuage1Dlg(QWidget* owner) : QDialog(owner) {
     // No system menu and so no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(ProportionalGothic(kFormFontPx));
-    SetFixedClientSize(this, kClientWidth, kClientHeight);
+    SetFixedClientSize(this, kGuage1ClientWidth, kGuage1ClientHeight);
 
     Panel1 = LoweredPanel(this, QStringLiteral("Panel1"), 1);
-    Panel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+    Panel1->setGeometry(0, 0, kGuage1ClientWidth, kGuage1ClientHeight);
 
     Label1 = new QLabel(Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -18,9 +18,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 365;
-constexpr int kClientHeight = 257;
-constexpr int kFormFontPx = 12;
+constexpr int kOpenCom1ClientWidth = 365;
+constexpr int kOpenCom1ClientHeight = 257;
 constexpr int kPanelHeight = 40;
 
 QPushButton* ButtonAt(QWidget* parent, const QString& name, const QString& caption, QRect place) {
@@ -49,7 +48,7 @@ TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAbout
     setObjectName(QStringLiteral("OpenCom1Dlg"));
     setWindowTitle(QStringLiteral("ダイアログ"));
     setFont(ProportionalGothic(kFormFontPx));
-    SetFixedClientSize(this, kClientWidth, kClientHeight);
+    SetFixedClientSize(this, kOpenCom1ClientWidth, kOpenCom1ClientHeight);
 
     Label1 = new QLabel(QStringLiteral("COMポート"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -108,7 +107,8 @@ TOpenCom1Dlg::TOpenCom1Dlg(int32_t& reWriteMode, std::function<void()> showAbout
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setGeometry(0, kClientHeight - kPanelHeight, kClientWidth, kPanelHeight);
+    Panel1->setGeometry(0, kOpenCom1ClientHeight - kPanelHeight, kOpenCom1ClientWidth,
+                        kPanelHeight);
 
     OKBtn = ButtonAt(Panel1, QStringLiteral("OKBtn"), QStringLiteral("Open"), {80, 8, 75, 25});
     OKBtn->setDefault(true);

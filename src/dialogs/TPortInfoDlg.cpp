@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kFormFontPx = 12;
 constexpr int kInitialWidth = 760;
 constexpr int kInitialHeight = 260;
 constexpr int kUsbIdDigits = 4;

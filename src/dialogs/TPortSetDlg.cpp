@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 322;
-constexpr int kClientHeight = 107;
-constexpr int kFormFontPx = 12;
+constexpr int kPortSetClientWidth = 322;
+constexpr int kPortSetClientHeight = 107;
 
 }  // namespace
 
@@ -19,7 +18,7 @@ TPortSetDlg::TPortSetDlg(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("PortSetDlg"));
     setWindowTitle(QStringLiteral("COMポートの設定"));
     setFont(ProportionalGothic(kFormFontPx));
-    SetFixedClientSize(this, kClientWidth, kClientHeight);
+    SetFixedClientSize(this, kPortSetClientWidth, kPortSetClientHeight);
 
     ComComboBox1 = new QComboBox(this);
     ComComboBox1->setObjectName(QStringLiteral("ComComboBox1"));

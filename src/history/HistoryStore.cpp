@@ -89,7 +89,7 @@ const QRegularExpression& SecretKey() {
 
 std::atomic<uint64_t> g_connectionCount{0};
 
-QVariant TextOrNull(const QString& text) {
+QVariant SqlTextOrNull(const QString& text) {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
@@ -417,7 +417,7 @@ HistoryOutcome HistoryStore::EnsureSchema() {
                             .arg(QLatin1String(HistorySchema::kVersionTable)));
         applied.addBindValue(step);
         applied.addBindValue(TimeText(QDateTime::currentDateTimeUtc()));
-        applied.addBindValue(TextOrNull(QCoreApplication::applicationVersion()));
+        applied.addBindValue(SqlTextOrNull(QCoreApplication::applicationVersion()));
         if (!applied.exec()) {
             return Failure(HistoryError::SchemaFailed,
                            QStringLiteral("cannot record schema version %1").arg(step),
@@ -476,28 +476,29 @@ HistoryOutcome HistoryStore::Append(const HistoryRecord& record, int64_t* id) {
         QVariantList values(kColumnCount);
         values[kMode] = NameOf(record.mode);
         values[kStartedAt] = TimeText(record.start);
-        values[kEndedAt] = record.end.isValid() ? QVariant(TimeText(record.end)) : TextOrNull({});
+        values[kEndedAt] =
+            record.end.isValid() ? QVariant(TimeText(record.end)) : SqlTextOrNull({});
         values[kDurationMs] = duration ? QVariant(static_cast<qlonglong>(*duration))
                                        : QVariant(QMetaType::fromType<qlonglong>());
         values[kStation] = record.station;
-        values[kPortCom] = TextOrNull(record.comName);
-        values[kDevicePath] = TextOrNull(record.devicePath);
-        values[kModel] = TextOrNull(record.model);
-        values[kRomVersionBefore] = TextOrNull(record.romVersionBefore);
-        values[kRomVersionAfter] = TextOrNull(record.romVersionAfter);
-        values[kFactoryFingerprint] = TextOrNull(record.factoryFingerprint);
-        values[kImageSource] = TextOrNull(NameOf(record.imageSource));
-        values[kImagePath] = TextOrNull(record.imagePath);
-        values[kImageVersion] = TextOrNull(record.imageVersion);
-        values[kImageCrc] = TextOrNull(record.ImageCrcText());
+        values[kPortCom] = SqlTextOrNull(record.comName);
+        values[kDevicePath] = SqlTextOrNull(record.devicePath);
+        values[kModel] = SqlTextOrNull(record.model);
+        values[kRomVersionBefore] = SqlTextOrNull(record.romVersionBefore);
+        values[kRomVersionAfter] = SqlTextOrNull(record.romVersionAfter);
+        values[kFactoryFingerprint] = SqlTextOrNull(record.factoryFingerprint);
+        values[kImageSource] = SqlTextOrNull(NameOf(record.imageSource));
+        values[kImagePath] = SqlTextOrNull(record.imagePath);
+        values[kImageVersion] = SqlTextOrNull(record.imageVersion);
+        values[kImageCrc] = SqlTextOrNull(record.ImageCrcText());
         values[kResult] = NameOf(record.result);
         values[kStage] = NameOf(record.stage);
-        values[kStep] = TextOrNull(record.step);
+        values[kStep] = SqlTextOrNull(record.step);
         values[kExitStatus] = record.exitStatus;
         values[kNeedsRewrite] = record.needsRewrite;
         values[kSettings] =
             QString::fromUtf8(QJsonDocument(record.settings).toJson(QJsonDocument::Compact));
-        values[kToolVersion] = TextOrNull(record.toolVersion);
+        values[kToolVersion] = SqlTextOrNull(record.toolVersion);
 
         QSqlQuery query(db);
         if (!query.prepare(insert)) return writeFailed(DriverText(query.lastError()));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "image/ByteUnits.h"
 #include "image/RecordChecksum.h"
 #include "image/RecordDigits.h"
 
@@ -27,7 +28,6 @@ constexpr uint32_t kEndRecordCount = 0;
 constexpr uint32_t kAddressRecordCount = 2;  // both base records carry one word
 constexpr int kSegmentShift = 4;             // a segment base counts in 16-byte paragraphs
 constexpr int kLinearShift = 16;             // a linear base gives the upper 16 address bits
-constexpr int kBitsPerByte = 8;
 
 RecordDefect WrongLength(uint8_t type, uint32_t count, uint32_t expected) {
     RecordDefect defect;

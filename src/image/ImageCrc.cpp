@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "image/ByteUnits.h"
+
 namespace {
 
 constexpr uint16_t kReflectedPolynomial = 0x8408;
-constexpr int kBitsPerByte = 8;
 constexpr uint16_t kByteMask = 0xFF;
 constexpr size_t kBlankChunk = 256;
 

@@ -9,14 +9,13 @@
 #include <cstring>
 
 #include "core/PrintableText.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
 // Read and write for everybody the umask lets, as files are created.
 constexpr mode_t kCreateMode = 0666;
 constexpr int kCreateAttempts = 16;
-
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
@@ -78,7 +77,7 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
     }
     if (fd < 0) {
         *error = QStringLiteral("%1: cannot create a file in its folder: %2")
-                     .arg(shown, ErrorText(errno));
+                     .arg(shown, SystemErrorText(errno));
         return false;
     }
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -93,7 +92,7 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
     }
     if (!ok) {
         ::unlink(temporary.constData());
-        *error = QStringLiteral("cannot write %1: %2").arg(shown, ErrorText(why));
+        *error = QStringLiteral("cannot write %1: %2").arg(shown, SystemErrorText(why));
         return false;
     }
     SyncFolder(folder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "image/ByteUnits.h"
 #include "image/RecordChecksum.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr uint8_t kTypeEnd = 0x01;
 constexpr uint8_t kTypeLinearAddress = 0x04;
 constexpr int kLinearShift = 16;
 constexpr uint64_t kLinearPage = uint64_t{1} << kLinearShift;
-constexpr int kBitsPerByte = 8;
 
 // ":", then count, offset, type, data and checksum as hex digits.
 void AppendRecord(QByteArray& out, uint16_t offset, uint8_t type, std::span<const uint8_t> data) {

@@ -3,11 +3,11 @@
 #include <QFile>
 
 #include "core/PrintableText.h"
+#include "image/ByteUnits.h"
 
 namespace {
 
 constexpr int kAddressDigits = 8;
-constexpr int kHexBase = 16;
 
 QString Where(const QString& name, size_t line) {
     if (line == 0) return name + QStringLiteral(": ");

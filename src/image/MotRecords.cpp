@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "image/ByteUnits.h"
 #include "image/RecordChecksum.h"
 #include "image/RecordDigits.h"
 
@@ -12,7 +13,6 @@ constexpr char kStartCode = 'S';
 constexpr size_t kFirstDigitColumn = 3;  // after 'S' and the type digit
 constexpr size_t kFraming = 1;           // the length field counts the bytes after itself
 constexpr size_t kChecksumBytes = 1;
-constexpr int kBitsPerByte = 8;
 
 enum class Role { Header, ShortData, Data, Count, End, Unknown };
 

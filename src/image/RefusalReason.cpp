@@ -1,9 +1,10 @@
 #include "image/RefusalReason.h"
 
+#include "image/ByteUnits.h"
+
 namespace {
 
 constexpr int kTypeDigits = 2;
-constexpr int kHexBase = 16;
 constexpr char kFirstPrintable = 0x20;
 constexpr char kLastPrintable = 0x7E;
 

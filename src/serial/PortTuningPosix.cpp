@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/SystemErrorText.h"
 #include "serial/PortTuning.h"
 
 namespace {
-
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 int Ioctl(int fd, unsigned long request, serial_struct* serial) {
     int result = 0;
@@ -26,14 +25,14 @@ void AskLowLatency(int fd, PortTuning& tuning) {
         // ENOTTY (a pseudo-terminal) or EINVAL: the driver keeps no serial
         // settings, so there is no latency to lower.
         tuning.lowLatency = PortTuning::LowLatency::NotOffered;
-        tuning.lowLatencyWhy = ErrorText(errno);
+        tuning.lowLatencyWhy = SystemErrorText(errno);
         return;
     }
     if ((serial.flags & ASYNC_LOW_LATENCY) == 0) {
         serial.flags |= ASYNC_LOW_LATENCY;
         if (Ioctl(fd, TIOCSSERIAL, &serial) != 0) {
             tuning.lowLatency = PortTuning::LowLatency::Refused;
-            tuning.lowLatencyWhy = ErrorText(errno);
+            tuning.lowLatencyWhy = SystemErrorText(errno);
             return;
         }
     }
@@ -55,14 +54,14 @@ bool FlowControlOn(const termios& tio) {
 void SwitchFlowControlOff(int fd, PortTuning& tuning) {
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
-        tuning.flowControlWhy = ErrorText(errno);
+        tuning.flowControlWhy = SystemErrorText(errno);
         return;
     }
     if (FlowControlOn(tio)) {
         tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
         tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
         if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-            tuning.flowControlWhy = ErrorText(errno);
+            tuning.flowControlWhy = SystemErrorText(errno);
             return;
         }
         // tcsetattr succeeds when any part of the request was taken.

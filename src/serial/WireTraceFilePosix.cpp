@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/SystemErrorText.h"
 #include "serial/WireTraceFile.h"
 
 namespace {
 
 // Read and write for everybody the umask lets, as files are created.
 constexpr mode_t kCreateMode = 0666;
-
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
@@ -35,7 +34,7 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
         struct stat info {};
         *why = ::lstat(native.constData(), &info) == 0 && S_ISLNK(info.st_mode)
                    ? QStringLiteral("is a symbolic link: not followed; name the file itself")
-                   : ErrorText(error);
+                   : SystemErrorText(error);
         return false;
     }
     const auto refuse = [fd, why](const QString& text) {
@@ -44,13 +43,13 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
         return false;
     };
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return refuse(ErrorText(errno));
+    if (::fstat(fd, &info) != 0) return refuse(SystemErrorText(errno));
     if (!S_ISREG(info.st_mode)) return refuse(QStringLiteral("is not a regular file"));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         return refuse(errno == EWOULDBLOCK
                           ? QStringLiteral("is being written by another program (a wire trace "
                                            "of another run): give each run its own file")
-                          : ErrorText(errno));
+                          : SystemErrorText(errno));
     }
     if (info.st_size > 0) {
         constexpr size_t kPrefixLength = sizeof kWireTraceMagicPrefix - 1;
@@ -62,10 +61,10 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
                 QStringLiteral("exists and is no wire trace: not overwritten; name a new file"));
         }
     }
-    if (::ftruncate(fd, 0) != 0) return refuse(ErrorText(errno));
+    if (::ftruncate(fd, 0) != 0) return refuse(SystemErrorText(errno));
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return refuse(ErrorText(errno));
+        return refuse(SystemErrorText(errno));
     handle_ = fd;
     length_ = 0;
     return true;
@@ -83,7 +82,7 @@ bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
             ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            *why = ErrorText(written < 0 ? errno : EIO);
+            *why = SystemErrorText(written < 0 ? errno : EIO);
             // A line cut short would be read as a wrong event: the file ends
             // with the last whole one.
             if (done > 0) {

@@ -29,8 +29,6 @@ inline QByteArray Hex(const char* text) {
 
 class BootLineTest : public ::testing::Test {
   protected:
-    static constexpr int kComNumber = 7;
-
     void SetUp() override {
         pty = std::make_unique<PtyPair>();
         ASSERT_EQ(link.OpenPort(PtyLine(pty->slavePath(), 19200, kComNumber)), 1);

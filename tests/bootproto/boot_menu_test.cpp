@@ -30,8 +30,6 @@ namespace {
 
 using nvqsim::Flavour;
 
-constexpr int kComNumber = 7;
-
 class BootMenuTest : public ::testing::Test {
   protected:
     void StartSim(Flavour flavour, int32_t cpuType, bool idProtection = false) {

@@ -27,7 +27,6 @@ namespace {
 
 using nvqsim::Flavour;
 
-constexpr int kComNumber = 7;
 constexpr int kMatchingRate = 19200;
 constexpr uint32_t kUserAreaStart256K = 0xFFFC0000u;
 

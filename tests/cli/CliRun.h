@@ -23,6 +23,9 @@
 #include "sim/Crc16X25.h"
 #include "sim/Simulator.h"
 
+// The reset wait the tests give the program: the simulated R/W is up at once.
+inline const QStringList kFast = {"--reset-wait", "100"};
+
 struct CliResult {
     int exitCode = -1;
     bool finished = false;  // ended by itself within the time-out

@@ -20,7 +20,6 @@
 namespace {
 
 // Runs that are not about the reset wait use a short one.
-const QStringList kFast = {"--reset-wait", "100"};
 
 const QString kProgramModeFrame = QStringLiteral("02 00 4E 0A 9B");
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QStringList kFast = {"--reset-wait", "100"};
-
 class CliFieldCheckTest : public CliFixture {
   public:
     void StartTheDevice(std::vector<std::string> faults = {}) {

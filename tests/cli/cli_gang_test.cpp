@@ -16,8 +16,6 @@
 
 namespace {
 
-const QStringList kFast = {"--reset-wait", "100"};
-
 // The demo image the program carries: its CRC over the range the update
 // writes.
 uint16_t CarriedImageCrc() { return RawImageCrc(NVQ_DEMO_IMAGE); }

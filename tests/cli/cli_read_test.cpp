@@ -10,7 +10,6 @@
 
 namespace {
 
-const QStringList kFast = {"--reset-wait", "100"};
 // A small user area keeps these runs short: 32 KiB from 0xFFFF8000.
 const QStringList kSmall = {"--rom-size", "32K"};
 constexpr uint32_t kSmallStart = 0xFFFF8000u;

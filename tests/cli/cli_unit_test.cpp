@@ -13,6 +13,7 @@
 
 #include "bootproto/BootConnection.h"
 #include "cli/CliOptions.h"
+#include "cli/ParseArguments.h"
 #include "cli/PortArgument.h"
 #include "cli/PortList.h"
 #include "cli/ProgressBar.h"
@@ -21,10 +22,6 @@
 #include "platform/PortAccess.h"
 
 namespace {
-
-std::optional<CliOptions> Parse(const QStringList& arguments, QString* error) {
-    return CliOptions::Parse(QStringList{"nvq-hx08-update"} + arguments, error);
-}
 
 TEST(CliOptions, ReadsTheCommandLine) {
     QString error;

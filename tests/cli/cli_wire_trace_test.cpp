@@ -19,8 +19,6 @@ const QString kProgCode = QStringLiteral("314159265");
 const QString kIdCode1 = QStringLiteral("FIRST-ID-CODE-01");
 const QString kIdCode2 = QStringLiteral("SECOND-IDCODE-02");
 
-const QStringList kFast = {"--reset-wait", "100"};
-
 // nvq-sim --replay as a child process: the port it serves, its status and
 // its stderr.
 class ReplayDevice {

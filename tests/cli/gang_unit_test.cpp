@@ -16,13 +16,10 @@
 #include "cli/GangPorts.h"
 #include "cli/GangReport.h"
 #include "cli/GangWorker.h"
+#include "cli/ParseArguments.h"
 #include "cli/ProgressRecord.h"
 
 namespace {
-
-std::optional<CliOptions> Parse(const QStringList& arguments, QString* error) {
-    return CliOptions::Parse(QStringList{"nvq-hx08-update"} + arguments, error);
-}
 
 TEST(GangOptions, SeveralPortsAndWhatEachWorkerIsGiven) {
     QString error;

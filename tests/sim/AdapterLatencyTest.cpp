@@ -12,9 +12,6 @@ using namespace simtest;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const Bytes kRomVersionFrame{0x02, 0x00, 0x4F, 0x02, 0x90, 0x00, 0x03, 0xE6, 0x0D};
-const Bytes kModelNameFrame{0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
-
 // The ticks count from a moment between `before` and `after` (the
 // simulator's start). A request written at `written` cannot be answered
 // before the first tick after it, and that tick is no earlier than

@@ -135,8 +135,6 @@ TEST(SimCommandLine, UnusableCommandLines) {
     for (const auto& args : rows) EXPECT_NE(parse(args).error, "") << args[0];
 }
 
-const Bytes kRomVersionFrame{0x02, 0x00, 0x4F, 0x02, 0x90, 0x00, 0x03, 0xE6, 0x0D};
-
 TEST(SimProgram, PrintsItsPortAndStopsCleanlyOnSigterm) {
     SimProcess p({"--quiet"});
     const std::string port = p.line();

@@ -16,9 +16,6 @@ using nvqsim::FaultRule;
 using nvqsim::Protocol;
 using std::chrono::milliseconds;
 
-const Bytes kRomVersionFrame{0x02, 0x00, 0x4F, 0x02, 0x90, 0x00, 0x03, 0xE6, 0x0D};
-const Bytes kModelNameFrame{0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
-
 TEST(FaultRuleText, ParsesEveryPart) {
     const FaultRule a = FaultRule::parse("rw:O90:silence@2");
     EXPECT_EQ(a.protocol, Protocol::Rw);

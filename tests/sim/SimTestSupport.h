@@ -18,6 +18,10 @@ namespace simtest {
 
 using nvqsim::Flavour;
 
+// The R/W's ROM version and model name commands, written out.
+inline const Bytes kRomVersionFrame{0x02, 0x00, 0x4F, 0x02, 0x90, 0x00, 0x03, 0xE6, 0x0D};
+inline const Bytes kModelNameFrame{0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
+
 // STX 00 letter LEN data ETX SUM CR, SUM = byte sum of STX..ETX.
 Bytes rwFrame(char letter, const Bytes& data);
 // The program-mode command with the given access code.
