@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "app/FirmwareReadCommand.h"
 #include "app/TCGauge.h"
 #include "app/TRXProgAppForm.h"
 #include "app/UpdateSounds.h"
@@ -70,6 +71,10 @@ void MainWindowView::Install(TRXProgAppForm& form) {
         // as the detection has returned, and no verdict is needed.
         if (detection.cancelled() || cont->link.StopRequested()) return;
         detection.FinishRWDetection(found);
+    });
+    form.setFirmwareRead([view](TRXProgAppForm& f, const QString& path) {
+        FirmwareReadCommand command(*f.FlashWrRXCont, f.log, f.Settings, *view);
+        return command.Run(path);
     });
     form.setUpdateRun([view](TRXProgAppForm& f) {
         if (f.FlashWrRXCont == nullptr) return;

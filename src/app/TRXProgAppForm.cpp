@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +62,14 @@ constexpr const char* kCloseRefusedCommand =
 constexpr const char* kItemOk = " : OK";
 constexpr const char* kItemNg = " : NG";
 constexpr const char* kItemDone = " : 終了";
+// The service item that reads the R/W's firmware into a file, and its save
+// dialog.
+constexpr const char* kReadFirmwareCaption = "ファームウェア読み出し...";
+constexpr const char* kReadFirmwareItem = "ファームウェア読み出し";
+constexpr const char* kSaveDialogCaption = "ファームウェアの保存";
+constexpr const char* kMotFilter = "Sレコード (*.mot)";
+constexpr const char* kHexFilter = "インテルHEX (*.hex)";
+constexpr const char* kDefaultFileName = "NVQ-HX08.mot";
 // Room for the window manager's buttons and icon beside a box's caption.
 constexpr int kCaptionDecoration = 120;
 
@@ -173,6 +182,8 @@ void TRXProgAppForm::BuildMainMenu() {
     BuildCommandMenu(MnCmd, [this](CommandMenuItem item, const QString& caption) {
         RunBootCommand(item, caption);
     });
+    MnCmd->addSeparator();
+    MnReadFirmware = MnCmd->addAction(U(kReadFirmwareCaption));
 
     MnConfig = bar->addMenu(U("設定"));
     MnSetConfig = MnConfig->addAction(U("環境設定..."));
@@ -199,6 +210,7 @@ void TRXProgAppForm::BuildMainMenu() {
         {MnFile, "MnFile"},
         {FileExit1, "FileExit1"},
         {MnCmd, "MnCmd"},
+        {MnReadFirmware, "MnReadFirmware"},
         {MnConfig, "MnConfig"},
         {MnSetConfig, "MnSetConfig"},
         {MnSetCOMPort, "MnSetCOMPort"},
@@ -253,6 +265,7 @@ void TRXProgAppForm::ConnectHandlers() {
         connect(update, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
     }
     connect(HelpAbout1, &QAction::triggered, this, &TRXProgAppForm::HelpAbout1Execute);
+    connect(MnReadFirmware, &QAction::triggered, this, &TRXProgAppForm::MnReadFirmwareClick);
     connect(MnSetConfig, &QAction::triggered, this, &TRXProgAppForm::MnSetConfigClick);
     connect(MnSetCOMPort, &QAction::triggered, this, &TRXProgAppForm::MnSetCOMPortClick);
     connect(Rom1, &QAction::triggered, this, &TRXProgAppForm::Rom1Click);
@@ -508,6 +521,32 @@ void TRXProgAppForm::RunBootCommand(CommandMenuItem item, const QString& caption
                              QString::fromLocal8Bit(error.what()), QMessageBox::Ok});
         }
     });
+}
+
+void TRXProgAppForm::MnReadFirmwareClick() {
+    if (!firmwareRead_ || FlashWrRXCont == nullptr || FlashWrRXCont->Busy()) return;
+    QFileDialog dialog(this, U(kSaveDialogCaption));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({U(kMotFilter), U(kHexFilter)});
+    dialog.setDefaultSuffix(QStringLiteral("mot"));
+    // A name typed without extension takes the one of the chosen type.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter == U(kHexFilter) ? QStringLiteral("hex")
+                                                        : QStringLiteral("mot"));
+    });
+    dialog.selectFile(U(kDefaultFileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+
+    const QString caption = U(kReadFirmwareItem);
+    FirmwareReadCommand::Outcome outcome;
+    const bool ran = RunOnController(TFlashWrRXCont::Work::Command, [&](TFlashWrRXCont&) {
+        outcome = firmwareRead_(*this, path);
+    });
+    if (!ran) return;
+    ShowItemResult(caption, outcome.ok ? 1 : 0);
+    ShowFormMessage({outcome.ok ? QMessageBox::Information : QMessageBox::Critical,
+                     outcome.ok ? caption : U(kErrorCaption), outcome.message, QMessageBox::Ok});
 }
 
 void TRXProgAppForm::RunMaintenance(QAction* action,

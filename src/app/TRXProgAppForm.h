@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/CommandMenu.h"
+#include "app/FirmwareReadCommand.h"
 #include "app/FormMessage.h"
 #include "app/TCGauge.h"
 #include "controller/TFlashWrRXCont.h"
@@ -45,6 +46,11 @@ class TRXProgAppForm : public QMainWindow {
     // The update command (TB_WriteClick of the update run): runs the update
     // when the detection allowed it, else shows why not.
     using UpdateRunHook = std::function<void(TRXProgAppForm& form)>;
+    // The service item "ファームウェア読み出し...": reads the R/W's firmware
+    // into the file the user chose (FirmwareReadCommand through the window's
+    // view) and says how it ended.
+    using FirmwareReadHook =
+        std::function<FirmwareReadCommand::Outcome(TRXProgAppForm& form, const QString& path)>;
     // Shows a message box and returns when it is closed (a test may take the
     // box instead of showing it).
     using MessageBoxHook = std::function<void(const FormMessage& message)>;
@@ -58,6 +64,8 @@ class TRXProgAppForm : public QMainWindow {
     }
     // Empty by default: the update command then does nothing.
     void setUpdateRun(UpdateRunHook run) { updateRun_ = std::move(run); }
+    // Empty by default: the read item then does nothing.
+    void setFirmwareRead(FirmwareReadHook read) { firmwareRead_ = std::move(read); }
     void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
 
     // The window's log: its own copy of the display flags over SPTMemo.
@@ -88,6 +96,8 @@ class TRXProgAppForm : public QMainWindow {
     // writing to the window's log; the status bar shows the caption and how
     // it ended.
     void RunBootCommand(CommandMenuItem item, const QString& caption);
+    // "ファームウェア読み出し...": a save dialog for the file, then the read.
+    void MnReadFirmwareClick();
     // Files dropped on the window: the first one replaces the firmware image.
     void WMDropFiles(const QStringList& paths);
 
@@ -141,6 +151,7 @@ class TRXProgAppForm : public QMainWindow {
     QMenu* MnFile = nullptr;
     QAction* FileExit1 = nullptr;
     QMenu* MnCmd = nullptr;
+    QAction* MnReadFirmware = nullptr;
     QMenu* MnConfig = nullptr;
     QAction* MnSetConfig = nullptr;
     QAction* MnSetCOMPort = nullptr;
@@ -185,6 +196,7 @@ class TRXProgAppForm : public QMainWindow {
 
     StartupDetectionHook startupDetection_;
     UpdateRunHook updateRun_;
+    FirmwareReadHook firmwareRead_;
     MessageBoxHook messageBoxHook_;
     QWidget* topDialog_ = nullptr;
     bool shown_ = false;

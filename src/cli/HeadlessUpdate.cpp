@@ -652,15 +652,7 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
 }
 
 QByteArray HeadlessRun::FileHeader() const {
-    const QString model =
-        report_.model.trimmed().isEmpty() ? QStringLiteral("NVQ-HX08") : report_.model.trimmed();
-    QString header = model;
-    if (!report_.romVersionBefore.isEmpty()) header += QLatin1Char(' ') + report_.romVersionBefore;
-    // Printable ASCII only: the header is read as text by other tools.
-    QByteArray text = header.toLatin1();
-    for (char& c : text)
-        if (c < 0x20 || c > 0x7E) c = '?';
-    return text;
+    return FirmwareFileHeader(report_.model, report_.romVersionBefore);
 }
 
 int HeadlessRun::ReadFirmware() {

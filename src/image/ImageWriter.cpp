@@ -13,3 +13,14 @@ QByteArray WriteFirmwareFile(ImageFormat format, std::span<const uint8_t> data,
     }
     return IntelHexWriter::Write(data, startAddress);
 }
+
+QByteArray FirmwareFileHeader(const QString& model, const QString& romVersion) {
+    constexpr char kFirstPrintable = 0x20;
+    constexpr char kLastPrintable = 0x7E;
+    QString header = model.trimmed().isEmpty() ? QStringLiteral("NVQ-HX08") : model.trimmed();
+    if (!romVersion.isEmpty()) header += QLatin1Char(' ') + romVersion;
+    QByteArray text = header.toLatin1();
+    for (char& c : text)
+        if (c < kFirstPrintable || c > kLastPrintable) c = '?';
+    return text;
+}

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -24,6 +27,7 @@
 #include "app/MainWindowView.h"
 #include "app/TRXProgAppForm.h"
 #include "controller/TFlashWrRXCont.h"
+#include "core/CpuInfo.h"
 #include "dialogs/PortListBox.h"
 #include "dialogs/RadioGroup.h"
 #include "dialogs/TConfirm1Dlg.h"
@@ -400,6 +404,118 @@ TEST_F(UpdateWindowTest, MaintenanceMenuItemsTalkToTheRw) {
     EXPECT_EQ(lines.value(fact + 1).size(), 372);  // 124 bytes as a hex byte list
     EXPECT_TRUE(lines.contains("Set PowerRef : OK"));
     EXPECT_TRUE(sim->transmitterOn());
+}
+
+// A small R/W (32 KiB user area) on COM7, with the window set to its ROM size
+// and to 115,200 bit/s in the boot program, found at start-up.
+class ReadWindowTest : public UpdateWindowTest {
+  protected:
+    static constexpr uint32_t kSmallStart = 0xFFFF8000u;
+    static constexpr uint32_t kSmallSize = 0x8000u;
+
+    void StartSmallRw(std::vector<std::string> faults = {}) {
+        form.reset();
+        nvqsim::SimulatorOptions options;
+        options.romSize = kSmallSize;
+        for (const std::string& fault : faults)
+            options.faults.push_back(nvqsim::FaultRule::parse(fault));
+        sim = std::make_unique<nvqsim::Simulator>(options);
+        sim->start();
+        qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim->slavePath()));
+        form = std::make_unique<TRXProgAppForm>();
+        form->setMessageBoxHook([this](const FormMessage& m) { boxes << m.text; });
+        form->Settings.ResWaitTime = 300;
+        form->Option.fROMSize = static_cast<int32_t>(RomSizeList().indexOf("32K"));
+        form->Option.BPSspeed = 115200;
+        form->FlashWrRXCont->Option = form->Option;
+        form->FlashWrRXCont->SetCpuInfo(form->Option.fCPUType, form->Option.fROMSize);
+        MainWindowView::Install(*form);
+        FindTheRw(*form);
+        form->ShowServiceMenus();
+    }
+
+    // "ファームウェア読み出し..." with the save dialog answered with path.
+    void ReadInto(const QString& path) {
+        ModalAnswer<QFileDialog> save([path](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "ファームウェアの保存");
+            // Typed into the name field, as a user does (selectFile selects
+            // only once the folder has been read).
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            // The dialog's own accept: as "保存" takes the typed name.
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        form->MnReadFirmware->trigger();
+        EXPECT_TRUE(save.answered());
+    }
+
+    QTemporaryDir dir;
+};
+
+// The read item saves the R/W's flash as the file chosen in the save dialog,
+// with the gauge under way and the log lines of a run; the file dropped on
+// the window is the image the R/W holds, byte for byte.
+TEST_F(ReadWindowTest, SavesTheFlashAndTheDroppedFileIsTheRwsImage) {
+    StartSmallRw();
+    EXPECT_EQ(form->MnReadFirmware->parent(), form->MnCmd);
+    const QString path = dir.filePath("rw.mot");
+    int highestGauge = 0;
+    bool readTitle = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        highestGauge = std::max(highestGauge, form->CGauge1->value());
+        readTitle |= form->STTitle->text() == "メモリリード";
+    });
+    poll.start();
+    ReadInto(path);
+    poll.stop();
+
+    EXPECT_EQ(boxes, QStringList{"ファームウェアを保存しました。\n" + path});
+    EXPECT_EQ(form->StatusBar->currentMessage(), "ファームウェア読み出し : OK");
+    const QStringList lines = Memo().split('\n');
+    EXPECT_TRUE(lines.contains("メモリリード : OK")) << Memo().toStdString();
+    EXPECT_TRUE(lines.contains("ファイル保存 : OK  " + path));
+    EXPECT_TRUE(readTitle);
+    EXPECT_GE(highestGauge, 50);
+    EXPECT_EQ(form->CGauge1->value(), 0);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(sim->mode(), nvqsim::DeviceMode::RwFirmware);
+
+    form->WMDropFiles({path});
+    const std::vector<uint8_t> flash = sim->readFlash(kSmallStart, kSmallSize);
+    const std::vector<uint8_t>& image = form->FlashWrRXCont->image.RomData();
+    // The image starts at the user area's start, whatever the ROM size.
+    ASSERT_GE(image.size(), flash.size());
+    EXPECT_TRUE(std::equal(flash.begin(), flash.end(), image.begin()));
+    EXPECT_EQ(form->FlashWrRXCont->image.RomDataReady, 1);
+}
+
+// A wrong answer in the middle of the read: no file, the box names the
+// address and why, the R/W is back in its firmware. A name with another
+// extension is refused before anything is sent.
+TEST_F(ReadWindowTest, ABadAnswerOrAnotherExtensionLeavesNoFile) {
+    StartSmallRw({"boot:FF:wrong-sum@2"});
+    const QString path = dir.filePath("rw.hex");
+    ReadInto(path);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("メモリリードに失敗しました（0xFFFF8400："))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("ファイルは作成していません。")) << boxes[0].toStdString();
+    EXPECT_EQ(form->StatusBar->currentMessage(), "ファームウェア読み出し : NG");
+    EXPECT_TRUE(Memo().split('\n').contains("メモリリード : NG"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(sim->mode(), nvqsim::DeviceMode::RwFirmware);
+
+    boxes.clear();
+    const int framesBefore = static_cast<int>(sim->trace().size());
+    ReadInto(dir.filePath("rw.bin"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("保存するファイルの拡張子は .mot か .hex にしてください。"))
+        << boxes[0].toStdString();
+    EXPECT_EQ(static_cast<int>(sim->trace().size()), framesBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

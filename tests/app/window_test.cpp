@@ -125,7 +125,7 @@ TEST_F(WindowTest, CommandMenuHoldsEveryBootModeCommandInItsOrder) {
         "MnUserAreaSumCheck", "MnDataSumCheck", "MnUserBootBlankCheck", "MnUserAreaBlankCheck",
         "MnReadLockBitStatus", "MnProgLockBit", "MnEnLockBit", "MnDisaLockBit", "<", "-", "MnReadSts",
         "MnVer1", "-", "MnErase", "MnClrSts", "MnIDCheck", "-", "MnSetProgMode", "MnSetReStart", "-",
-        "MnCRC1", "MnCmdCheck"};
+        "MnCRC1", "MnCmdCheck", "-", "MnReadFirmware"};
     // clang-format on
     EXPECT_EQ(Captions(form->MnCmd, true), names);
     const QStringList captions = Captions(form->MnCmd);
@@ -139,6 +139,7 @@ TEST_F(WindowTest, CommandMenuHoldsEveryBootModeCommandInItsOrder) {
         {"MnWrite256Bytes", "256バイト書き込み"},
         {"MnDisaLockBit", "ロックビット無効"},
         {"MnCmdCheck", "コマンドチェック"},
+        {"MnReadFirmware", "ファームウェア読み出し..."},
     };
     for (const auto& [name, caption] : some) {
         const QAction* item = form->MnCmd->findChild<QAction*>(QString::fromLatin1(name));
