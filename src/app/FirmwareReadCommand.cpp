@@ -29,8 +29,13 @@ QString FailureText(const ReadRun& run) {
         return QStringLiteral("R/Wがプログラムモードへの移行を拒否しました（アクセスコード）。");
     if (!run.connected()) return QStringLiteral("ブートプログラムに接続できませんでした。");
     if (!run.idChecked()) return QStringLiteral("ID照合に失敗しました。");
-    return QStringLiteral("メモリリードに失敗しました（%1：%2）。")
-        .arg(AddressText(run.failedAddress()), run.failReason().WithCommand());
+    QString text = QStringLiteral("メモリリードに失敗しました（%1：%2）。")
+                       .arg(AddressText(run.failedAddress()), run.failReason().WithCommand());
+    // The first request refused: the area asked for is most likely not the
+    // R/W's (another CPU or ROM size set than it has).
+    if (run.failedAddress() == run.startAddress())
+        text += QStringLiteral("\n環境設定のCPUとROMサイズがR/Wと合っているか確認してください。");
+    return text;
 }
 
 }  // namespace
@@ -44,7 +49,8 @@ FirmwareReadCommand::Outcome FirmwareReadCommand::Run(const QString& path) {
     const auto format = ImageFormatOf(path);
     if (!format) {
         outcome.message =
-            QStringLiteral("保存するファイルの拡張子は .mot か .hex にしてください。\n%1").arg(path);
+            QStringLiteral("保存するファイルの拡張子は .mot か .hex にしてください。\n%1")
+                .arg(path);
         return outcome;
     }
     // The header names the R/W as the search found it, before the read.
@@ -58,11 +64,12 @@ FirmwareReadCommand::Outcome FirmwareReadCommand::Run(const QString& path) {
     const QString afterwards =
         run.firmwareAnswered() || !run.programModeSent()
             ? QString()
-            : QStringLiteral("\nR/Wのファームウェアが応答しません。R/Wの電源を入れ直してください。");
+            : QStringLiteral(
+                  "\nR/Wのファームウェアが応答しません。R/Wの電源を入れ直してください。");
     if (!run.readWhole()) {
-        outcome.message = FailureText(run) +
-                          QStringLiteral("\nファイルは作成していません。R/Wは書き換えていません。") +
-                          afterwards;
+        outcome.message =
+            FailureText(run) +
+            QStringLiteral("\nファイルは作成していません。R/Wは書き換えていません。") + afterwards;
         return outcome;
     }
     // Every byte of the user area is certain: the file is written, also when
