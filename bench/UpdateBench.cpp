@@ -31,6 +31,7 @@
 #include "serial/TComPort.h"
 #include "sim/Simulator.h"
 #include "update/BootSession.h"
+#include "update/ReadRun.h"
 #include "update/UpdateRun.h"
 #include "update/UpdateView.h"
 
@@ -137,6 +138,9 @@ struct PacedRun {
     // Where the tool's wire trace goes, for the account of the time over the
     // floor; empty: no trace (it costs a write per event).
     QString wireTrace;
+    // Read the R/W's firmware (the whole user area, as --read does) instead
+    // of updating it.
+    bool read = false;
 
     static PacedRun At(int32_t rate, nvqsim::Flavour flavour) {
         PacedRun run;
@@ -246,17 +250,24 @@ PacedFigures RunPaced(const PacedRun& paced) {
     Log windowLog(&rig.memo);
     MainSettings settings;  // ResWaitTime as shipped: 1,000 ms
     SilentView view;
-    UpdateRun run(cont, windowLog, rig.option, settings, view);
+    UpdateRun update(cont, windowLog, rig.option, settings, view);
+    ReadRun read(cont, windowLog, rig.option, settings, view);
 
     const size_t traceBefore = rig.sim.trace().size();
     const double cpuBefore = ThreadCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    run.RunUpdate();
+    bool ok = false;
+    if (paced.read) {
+        ok = read.Run() && read.data().size() == cont.Cpu.UserAreaEnd - cont.Cpu.UserAreaStart + 1;
+    } else {
+        update.RunUpdate();
+        ok = view.ok;
+    }
     PacedFigures figures;
     figures.wallSeconds = clock.nsecsElapsed() / 1e9;
     figures.cpuSeconds = ThreadCpuSeconds() - cpuBefore;
-    figures.ok = view.ok;
+    figures.ok = ok;
 
     const std::vector<nvqsim::TraceEntry> trace = rig.sim.trace();
     figures.deviceTrace.assign(trace.begin() + static_cast<std::ptrdiff_t>(traceBefore),
@@ -396,6 +407,18 @@ int main(int argc, char** argv) {
             g_seconds[1] / g_seconds[0], g_seconds[1], g_seconds[0]);
     }
     if (qEnvironmentVariableIsSet("NVQ_BENCH_NO_PACED")) return 0;
+    // Reading the whole 256 KiB user area (--read, the window's read item)
+    // against the same floor: the program mode, the connection and ID
+    // check, 256 requests of 1,024 bytes, the boot exit and the ROM version.
+    std::printf(
+        "\npaced device (nvq-sim --pace), reading the 256 KiB user area, reset wait 1000 ms:\n");
+    for (const int32_t rate : {57600, 115200}) {
+        PacedRun reading = PacedRun::At(rate, nvqsim::Flavour::Rx231);
+        reading.read = true;
+        const std::string what = "read RX231 " + std::to_string(rate) + " bit/s";
+        PrintPaced(what.c_str(), RunPaced(reading));
+    }
+    if (qEnvironmentVariableIsSet("NVQ_BENCH_READ_ONLY")) return 0;
     // The whole update at the default working rate and at --boot-rate
     // 115200, per flavour: how much of a run a faster boot rate saves.
     std::printf("\npaced device (nvq-sim --pace), demo image, reset wait 1000 ms:\n");
