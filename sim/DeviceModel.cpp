@@ -67,8 +67,8 @@ DeviceModel::DeviceModel(const SimulatorOptions& options)
             break;
         case InitialFlash::ImageFile: {
             const std::vector<std::uint8_t> image =
-                loadImageFile(options.imagePath, profile_.userArea.size());
-            loadUserArea(image.size() == kImageSize ? kImageRange.first : profile_.userArea.first,
+                loadImageFile(options.imagePath, profile_.romArea.size());
+            loadUserArea(image.size() == kImageSize ? kImageRange.first : profile_.romArea.first,
                          image);
             break;
         }

@@ -1,5 +1,7 @@
 #include "sim/DeviceProfile.h"
 
+#include <algorithm>
+
 namespace nvqsim {
 
 namespace {
@@ -22,6 +24,7 @@ constexpr AddressRange kRx63xUserArea{0xFFF80000u, 0xFFFFFFFFu};
 constexpr int kRx63xSmallBlocks = 8;
 constexpr std::uint32_t kRx63xSmallBlockSize = 4 * kKiB;
 constexpr std::uint32_t kRx63xLargeBlockSize = 16 * kKiB;
+constexpr std::uint32_t kRx63xSmallestFlash = 384 * kKiB;
 constexpr AddressRange kRx63xUserBootArea{0xFF7FC000u, 0xFF7FFFFFu};
 constexpr AddressRange kRx63xDataArea{0x00100000u, 0x00107FFFu};
 
@@ -96,16 +99,22 @@ DeviceProfile rx63x(Flavour flavour) {
 DeviceProfile DeviceProfile::of(Flavour flavour, std::uint32_t romSize) {
     DeviceProfile p = flavour == Flavour::Rx231 ? rx231() : rx63x(flavour);
     p.crcRange = kCrcRange;
+    p.romArea = p.userArea;
     if (romSize == 0) return p;
     // A device of another ROM size: its user area ends at 0xFFFFFFFF, the
     // same block layout from the top, and the CRC covers all of it below the
-    // top 16 KiB.
-    p.userArea = {static_cast<std::uint32_t>(0x100000000ull - romSize), 0xFFFFFFFFu};
+    // top 16 KiB. The smallest RX630 and RX63T have 384 KiB of flash (erase
+    // blocks 0 to 29, all of which the tool erases): an R/W built for a
+    // smaller ROM size uses only the top of it.
+    const std::uint32_t flash =
+        flavour == Flavour::Rx231 ? romSize : std::max(romSize, kRx63xSmallestFlash);
+    p.userArea = {static_cast<std::uint32_t>(0x100000000ull - flash), 0xFFFFFFFFu};
+    p.romArea = {static_cast<std::uint32_t>(0x100000000ull - romSize), 0xFFFFFFFFu};
     p.userBlocks = flavour == Flavour::Rx231
                        ? blocksFromTop(p.userArea, 0, kRx231BlockSize, kRx231BlockSize)
                        : blocksFromTop(p.userArea, kRx63xSmallBlocks, kRx63xSmallBlockSize,
                                        kRx63xLargeBlockSize);
-    p.crcRange = {p.userArea.first, kCrcRange.last};
+    p.crcRange = {p.romArea.first, kCrcRange.last};
     return p;
 }
 

@@ -56,7 +56,13 @@ struct DeviceProfile {
     // used (internal oscillator).
     std::uint32_t fixedPeripheralClockHz = 0;
     std::optional<AddressRange> userBootArea;
+    // The microcontroller's user area: its whole flash, which the erase
+    // blocks and the user area inquiry cover.
     AddressRange userArea;
+    // The part of it the R/W's firmware is built for (--rom-size): its top
+    // romSize bytes; the whole user area by default. An RX630 or RX63T has
+    // at least 384 KiB of flash whatever its R/W is built for.
+    AddressRange romArea;
     AddressRange dataArea;
     std::vector<FlashBlock> userBlocks;
     std::uint16_t programmingSize = 256;

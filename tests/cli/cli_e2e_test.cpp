@@ -842,6 +842,32 @@ TEST_F(CliTest, ASecondSignalEndsAtOnce) {
 // An RX630 built with 384 KiB of flash: the S-record image of its whole
 // user area (from 0xFFFA0000) loads and is written whole at the boot rate
 // asked for, to the image's CRC over 0xFFFA0000..0xFFFFBFFF.
+// An RX630 whose R/W is built for the smallest ROM size: the erase of the
+// chip's blocks 4 to 29 goes through and the 16 KiB below the kept top end
+// up with the image's CRC.
+TEST_F(CliTest, AnRx630BuiltFor32KUpdates) {
+    constexpr uint32_t kStart = 0xFFFF8000u;
+    constexpr uint32_t kWritten = 0x4000u;  // up to 0xFFFFBFFF
+    QByteArray raw(0x8000, '\xFF');
+    for (uint32_t i = 0; i < kWritten; ++i) raw[i] = static_cast<char>((i * 11 + 5) & 0xFF);
+    const QString bin = dir.filePath("fw32.bin");
+    const QString mot = dir.filePath("fw32.mot");
+    WriteFile(bin, raw);
+    ASSERT_EQ(QProcess::execute(NVQ_SREC_CAT, {bin, "-binary", "-offset", "0xFFFF8000", "-o", mot,
+                                               "-Motorola", "-address-length=4"}),
+              0);
+    const uint16_t imageCrc = nvqsim::crc16X25(std::span(
+        reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(kWritten)));
+    nvqsim::SimulatorOptions options;
+    options.flavour = nvqsim::Flavour::Rx630;
+    options.romSize = 32 * 1024;
+    StartDevice(options);
+    const CliResult r =
+        Run(QStringList{"--cpu", "rx630", "--rom-size", "32K", "--image", mot, "COM7"} + kFast);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_EQ(DeviceCrc(kStart, kWritten), imageCrc);
+}
+
 TEST_F(CliTest, SettingsReachTheDeviceRomSizeAndBootRate) {
     constexpr uint32_t kStart = 0xFFFA0000u;
     constexpr uint32_t kWritten = 0x5C000u;  // up to 0xFFFFBFFF

@@ -475,6 +475,25 @@ TEST(BootPowerOn, AHalfDoneUserAreaKeepsTheFirmwareFromStarting) {
     }
 }
 
+// An RX630 whose R/W is built for 32K: the chip still has the smallest
+// RX630's 384 KiB of flash, so every block the tool erases (4 to 29) exists.
+TEST(BootRomSize, ASmallRomOnTheRx630KeepsTheChipsBlocks) {
+    auto o = options(Flavour::Rx630);
+    o.romSize = 32 * 1024;
+    SimSession s(o);
+    ASSERT_TRUE(connectBoot(s, Flavour::Rx630));
+    PtyClient& c = *s.client;
+    Bytes userArea{0x35, 0x09, 0x01, 0xFF, 0xFA, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    userArea.push_back(twosComplementSum(userArea));
+    EXPECT_EQ(c.exchange({0x25}, 12), userArea);
+    ASSERT_EQ(c.exchange({0x40}, 1), Bytes{0x26});
+    ASSERT_EQ(c.exchange({0x48}, 1), kAck);
+    for (std::uint8_t block = 4; block <= 29; ++block)
+        ASSERT_EQ(c.exchange(bootFrame(0x58, {block}), 1), kAck) << int(block);
+    EXPECT_EQ(c.exchange(bootFrame(0x58, {30}), 2), (Bytes{0xD8, 0x29})) << "past the chip";
+    ASSERT_EQ(c.exchange(kEndOfErasure, 1), kAck);
+}
+
 // An R/W built for another ROM size: its flash, the user area inquiry, the
 // block map and the CRC range follow it.
 TEST(BootRomSize, AFlashOf384KiBOnTheRx630) {
@@ -595,7 +614,8 @@ TEST(BootRead, WholeUserAreaOfEveryRomSize) {
         {"rx231_32K", Flavour::Rx231, 32 * 1024, 0xFFFF8000u},
         {"rx231_2M", Flavour::Rx231, 2048 * 1024, 0xFFE00000u},
         {"rx630", Flavour::Rx630, 0, 0xFFF80000u},
-        {"rx630_48K", Flavour::Rx630, 48 * 1024, 0xFFFF4000u},
+        // An R/W built for 48K on an RX630: the chip still has 384 KiB.
+        {"rx630_48K", Flavour::Rx630, 48 * 1024, 0xFFFA0000u},
         {"rx630_384K", Flavour::Rx630, 384 * 1024, 0xFFFA0000u},
         {"rx63t_1_5M", Flavour::Rx63T, 1536 * 1024, 0xFFE80000u},
     };
