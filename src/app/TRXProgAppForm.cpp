@@ -398,10 +398,6 @@ void TRXProgAppForm::HelpAbout1Execute() {
 }
 
 void TRXProgAppForm::ShowFormMessage(const FormMessage& message) {
-    if (messageBoxHook_) {
-        messageBoxHook_(message);
-        return;
-    }
     // A box owned by a dialog that stays on top opens above it. While the
     // window is disabled (an update run) a box it owned would be disabled
     // with it: such a box stands on its own, above the result dialog.

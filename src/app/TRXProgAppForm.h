@@ -51,9 +51,6 @@ class TRXProgAppForm : public QMainWindow {
     // view) and says how it ended.
     using FirmwareReadHook =
         std::function<FirmwareReadCommand::Outcome(TRXProgAppForm& form, const QString& path)>;
-    // Shows a message box and returns when it is closed (a test may take the
-    // box instead of showing it).
-    using MessageBoxHook = std::function<void(const FormMessage& message)>;
 
     explicit TRXProgAppForm(QWidget* parent = nullptr);
     ~TRXProgAppForm() override;
@@ -66,7 +63,6 @@ class TRXProgAppForm : public QMainWindow {
     void setUpdateRun(UpdateRunHook run) { updateRun_ = std::move(run); }
     // Empty by default: the read item then does nothing.
     void setFirmwareRead(FirmwareReadHook read) { firmwareRead_ = std::move(read); }
-    void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
 
     // The window's log: its own copy of the display flags over SPTMemo.
     void AddLog(const QString& text, int force) { log.AddLog(text, force); }
@@ -197,7 +193,6 @@ class TRXProgAppForm : public QMainWindow {
     StartupDetectionHook startupDetection_;
     UpdateRunHook updateRun_;
     FirmwareReadHook firmwareRead_;
-    MessageBoxHook messageBoxHook_;
     QWidget* topDialog_ = nullptr;
     bool shown_ = false;
     // A close request that came while work ran on the controller and may

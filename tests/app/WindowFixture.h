@@ -8,18 +8,18 @@
 #include <QStringList>
 #include <memory>
 
+#include "MessageBoxCatcher.h"
 #include "app/LogMemoEdit.h"
 #include "app/TRXProgAppForm.h"
 #include "controller/TFlashWrRXCont.h"
 
-// A main window built as at start-up, whose message boxes are collected
-// instead of shown.
+// A main window built as at start-up, whose message boxes are answered and
+// collected (MessageBoxCatcher).
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         qputenv("NVQ_PORTS", "");
         form = std::make_unique<TRXProgAppForm>();
-        form->setMessageBoxHook([this](const FormMessage& message) { boxes.append(message); });
     }
 
     void TearDown() override {
@@ -37,6 +37,7 @@ class WindowTest : public ::testing::Test {
 
     QStringList MemoLines() const { return form->SPTMemo->toPlainText().split(QLatin1Char('\n')); }
 
-    std::unique_ptr<TRXProgAppForm> form;
     QList<FormMessage> boxes;
+    MessageBoxCatcher catcher{[this](const FormMessage& message) { boxes.append(message); }};
+    std::unique_ptr<TRXProgAppForm> form;
 };

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "../dialogs/ModalAnswer.h"
+#include "MessageBoxCatcher.h"
 #include "app/LogMemoEdit.h"
 #include "app/MainWindowView.h"
 #include "app/TRXProgAppForm.h"
@@ -58,16 +59,16 @@ class UpdateWindowTest : public ::testing::Test {
         qputenv("NVQ_PORTS_ONLY", "1");
         qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim->slavePath()));
         form = std::make_unique<TRXProgAppForm>();
-        form->setMessageBoxHook([this](const FormMessage& m) { boxes << m.text; });
         form->Settings.ResWaitTime = 300;
         MainWindowView::Install(*form);
     }
 
     QString Memo() const { return form->SPTMemo->toPlainText(); }
 
+    QStringList boxes;
+    MessageBoxCatcher catcher{[this](const FormMessage& m) { boxes << m.text; }};
     std::unique_ptr<nvqsim::Simulator> sim;
     std::unique_ptr<TRXProgAppForm> form;
-    QStringList boxes;
 };
 
 TEST_F(UpdateWindowTest, FindsTheSimulatedRwAndUpdatesIt) {
@@ -283,7 +284,6 @@ TEST_F(UpdateWindowTest, AReWriteRunUsesThePortAndRateChosenInTheDialog) {
     sim->start();
     qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim->slavePath()));
     form = std::make_unique<TRXProgAppForm>();
-    form->setMessageBoxHook([this](const FormMessage& m) { boxes << m.text; });
     form->Settings.ResWaitTime = 300;
     MainWindowView::Install(*form);
     ASSERT_EQ(form->Option.BaudRate, 57600);
@@ -423,7 +423,6 @@ class ReadWindowTest : public UpdateWindowTest {
         sim->start();
         qputenv("NVQ_PORTS", QByteArray("COM7=") + QByteArray::fromStdString(sim->slavePath()));
         form = std::make_unique<TRXProgAppForm>();
-        form->setMessageBoxHook([this](const FormMessage& m) { boxes << m.text; });
         form->Settings.ResWaitTime = 300;
         form->Option.fROMSize = static_cast<int32_t>(RomSizeList().indexOf("32K"));
         form->Option.BPSspeed = 115200;

@@ -372,7 +372,7 @@ TEST_F(WindowTest, TitleAndGaugeDoNotGreyOutWhileTheWindowIsDisabled) {
 // A message box raised while the waiting box or the result dialog stays on
 // top opens above it, owned by it.
 TEST_F(WindowTest, AMessageBoxOpensAboveTheDialogThatStaysOnTop) {
-    form->setMessageBoxHook(nullptr);
+    catcher.Stop();
     QDialog onTop;
     onTop.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     onTop.show();
