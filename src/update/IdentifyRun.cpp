@@ -1,10 +1,9 @@
 #include "update/IdentifyRun.h"
 
-#include <exception>
-
 #include "bootproto/BootCommandMenu.h"
 #include "controller/TFlashWrRXCont.h"
 #include "core/PrintableText.h"
+#include "update/RunGuard.h"
 #include "update/StepName.h"
 
 IdentifyRun::IdentifyRun(TFlashWrRXCont& cont, Log& log, const OPTION_DATA& option,
@@ -28,23 +27,12 @@ bool IdentifyRun::Run() {
     asked_ = answered_ = 0;
     session_.emplace(cont_, cont_.port(), option_.BaudRate, ResetWaitMs(),
                      [this](RunStage stage) { stage_ = stage; });
-    bool ok = false;
-    try {
-        ok = Steps();
-    } catch (const LineStopped&) {
-        interrupted_ = true;
-        log_.AddLog(programModeSent()
-                        ? QStringLiteral("Interrupted during %1: the exchange under way was "
-                                         "finished, nothing more was sent to the R/W")
-                              .arg(currentStep())
-                        : QStringLiteral("Interrupted before the program-mode command: the R/W "
-                                         "was not changed"),
-                    1);
-    } catch (const std::exception& error) {
-        // The line went away (hung up, unplugged): where it happened.
-        lineError_ = PrintableText(QString::fromLocal8Bit(error.what()));
-        log_.AddLog(currentStep() + QStringLiteral(": ") + lineError_, 1);
-    }
+    const RunEnd end = RunGuarded(
+        log_, [this] { return Steps(); }, [this] { return programModeSent(); },
+        [this] { return currentStep(); });
+    interrupted_ = end.interrupted;
+    lineError_ = end.lineError;
+    const bool ok = end.ok;
     cont_.link.ClosePort();
     return ok;
 }

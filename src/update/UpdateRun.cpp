@@ -8,6 +8,7 @@
 #include "rwproto/RwMaintenance.h"
 #include "update/FlashPasses.h"
 #include "update/FlashRead.h"
+#include "update/RunGuard.h"
 #include "update/StepName.h"
 
 namespace {
@@ -137,13 +138,7 @@ void UpdateRun::StopIfRequested() const {
 }
 
 void UpdateRun::ReportInterruption() {
-    log_.AddLog(programModeSent()
-                    ? QStringLiteral("Interrupted during %1: the exchange under way was finished, "
-                                     "nothing more was sent to the R/W")
-                          .arg(currentStep())
-                    : QStringLiteral("Interrupted before the program-mode command: the R/W was "
-                                     "not changed"),
-                1);
+    log_.AddLog(InterruptionLine(programModeSent(), currentStep()), 1);
 }
 
 bool UpdateRun::programModeSent() const { return session_ && session_->programModeSent(); }
