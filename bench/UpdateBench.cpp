@@ -6,7 +6,8 @@
 // where the time over it goes; and behind a USB serial adapter's latency
 // timer of 16 ms and of 1 ms. The ratios are printed at the end.
 // NVQ_BENCH_NO_PACED=1 leaves the paced runs out, NVQ_BENCH_NO_LATENCY=1
-// the adapter's.
+// the adapter's; NVQ_BENCH_READ_ONLY=1 runs only the reads of the flash,
+// NVQ_BENCH_ACCOUNT_ONLY=1 only the traced update and its account.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -392,6 +393,20 @@ void PrintPaced(const char* what, const PacedFigures& f) {
         100.0 * f.cpuSeconds / f.wallSeconds, f.late.total(), f.late.medianMs(), f.ratioToDevice());
 }
 
+// Where the time over the floor goes, from the time stamps of a wire trace
+// of the tool and the simulator's trace (one more run at 115,200 bit/s,
+// with the trace's writes).
+int PrintTracedAccount() {
+    QTemporaryDir dir;
+    const QString wireTrace = dir.filePath("update.trace");
+    PacedRun traced = PacedRun::At(115200, nvqsim::Flavour::Rx231);
+    traced.wireTrace = wireTrace;
+    const PacedFigures f = RunPaced(traced);
+    PrintPaced("RX231 115200 bit/s, wire trace recorded", f);
+    PrintAccount(f, wireTrace);
+    return f.ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -407,6 +422,8 @@ int main(int argc, char** argv) {
             g_seconds[1] / g_seconds[0], g_seconds[1], g_seconds[0]);
     }
     if (qEnvironmentVariableIsSet("NVQ_BENCH_NO_PACED")) return 0;
+    const bool accountOnly = qEnvironmentVariableIsSet("NVQ_BENCH_ACCOUNT_ONLY");
+    if (accountOnly) return PrintTracedAccount();
     // Reading the whole 256 KiB user area (--read, the window's read item)
     // against the same floor: the program mode, the connection and ID
     // check, 256 requests of 1,024 bytes, the boot exit and the ROM version.
@@ -439,18 +456,7 @@ int main(int argc, char** argv) {
                     f[1].wallSeconds, f[0].wallSeconds);
     }
 
-    // Where the time over the floor goes, from the time stamps of a wire
-    // trace of the tool and the simulator's trace (one more run at 115,200
-    // bit/s, with the trace's writes).
-    {
-        QTemporaryDir dir;
-        const QString wireTrace = dir.filePath("update.trace");
-        PacedRun traced = PacedRun::At(115200, nvqsim::Flavour::Rx231);
-        traced.wireTrace = wireTrace;
-        const PacedFigures f = RunPaced(traced);
-        PrintPaced("RX231 115200 bit/s, wire trace recorded", f);
-        PrintAccount(f, wireTrace);
-    }
+    PrintTracedAccount();
 
     if (qEnvironmentVariableIsSet("NVQ_BENCH_NO_LATENCY")) return 0;
     // A USB serial adapter between the R/W and the tool: every answer

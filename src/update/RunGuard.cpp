@@ -6,11 +6,13 @@
 #include "serial/SerialLink.h"
 
 QString InterruptionLine(bool programModeSent, const QString& step) {
-    return programModeSent ? QStringLiteral("Interrupted during %1: the exchange under way was "
-                                            "finished, nothing more was sent to the R/W")
+    return programModeSent ? QStringLiteral(
+                                 "Interrupted during %1: the exchange under way was "
+                                 "finished, nothing more was sent to the R/W")
                                  .arg(step)
-                           : QStringLiteral("Interrupted before the program-mode command: the "
-                                            "R/W was not changed");
+                           : QStringLiteral(
+                                 "Interrupted before the program-mode command: the "
+                                 "R/W was not changed");
 }
 
 RunEnd RunGuarded(Log& log, const std::function<bool()>& steps,
