@@ -23,6 +23,9 @@ struct Patch {
     std::vector<uint8_t> bytes;
 };
 
+// C0 DE 00 01 at the user area's start: what kData0000 and kS3Start hold.
+inline const Patch kStartPatch{0, {0xC0, 0xDE, 0x00, 0x01}};
+
 struct DropFile {
     std::string name;
     std::vector<std::string> lines;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ImageFixture.h"
+#include "RecordLines.h"
 #include "image/ImageCrc.h"
 #include "image/ImageFileReader.h"
 #include "image/LoadReport.h"
@@ -19,32 +20,15 @@ namespace {
 
 // Records written out by hand; their checksums come from the record layout,
 // checked with an independent script.
-const std::string kEof = ":00000001FF";
-const std::string kLinFFFC = ":02000004FFFCFF";
-const std::string kLinFFFCBad = ":02000004FFFCFE";
-const std::string kLin0010 = ":020000040010EA";
-const std::string kSegF000 = ":02000002F0000C";
-const std::string kDataFF00 = ":10FF0000000102030405060708090A0B0C0D0E0F79";  // skipped
-const std::string kData0000 = ":04000000C0DE00015D";
 const std::string kData0000Bad = ":04000000C0DE00015E";
-const std::string kData0010 = ":040010001122334442";
 
-const std::string kS0 = "S00600004844521B";
-const std::string kS7 = "S70500000000FA";
-const std::string kS3Start = "S309FFFC0000C0DE00015C";     // 0xFFFC0000: C0 DE 00 01
 const std::string kS3StartBad = "S309FFFC0000C0DE00015D";  // its checksum one off
 const std::string kS3Overlap = "S309FFFC0002AABBCCDDEB";   // 0xFFFC0002: AA BB CC DD
-const std::string kS2Skipped = "S2080FFF0001020304DF";     // 0x0FFF00
 const std::string kS3Top = "S307FFFFC0001234F4";           // 0xFFFFC000: 12 34
 const std::string kS3TopBlank = "S307FFFFC010FFFF2C";      // 0xFFFFC010: FF FF
-const std::string kS3PastEnd = "S315FFFFFFF8303132333435363738393A3B3C3D3E3F7D";
-const std::string kS3Straddle = "S309FFFFBFFE0102030431";    // 2 bytes below the top, 2 in it
-const std::string kS3OutOfRange = "S3090010000001020304DC";  // 0x00100000
-const std::string kS1 = "S107100001020304DE";                // 0x1000: never the ROM
+const std::string kS3Straddle = "S309FFFFBFFE0102030431";  // 2 bytes below the top, 2 in it
 
 const std::string kData0020 = ":10002000000102030405060708090A0B0C0D0E0F58";  // 16 bytes
-const std::string kS5Count1 = "S5030001FB";
-const std::string kS5Count2 = "S5030002FA";
 
 const QString kNoByte =
     QStringLiteral("places no byte in 0xFFFC0000..0xFFFFBFFF, the range the update writes");
@@ -54,7 +38,7 @@ const QString kCutShortEnglish = QStringLiteral("the file ends before its end re
 const QString kCutShortJapanese =
     QStringLiteral("終了レコードの前でファイルが終わっています（途中で切れていませんか？）。");
 
-using Kind = ImageWarning::Kind;
+using WarningKind = ImageWarning::Kind;
 
 std::string WithCharAt(std::string line, size_t index, char c) {
     line[index] = c;
@@ -92,7 +76,7 @@ struct RefusalCase {
     QString japanese;
     int rangeBoxes = 0;  // the window's message boxes "データが、範囲外です！！"
     bool partOfReason = false;
-    std::vector<std::pair<Kind, size_t>> warnings = {};
+    std::vector<std::pair<WarningKind, size_t>> warnings = {};
 };
 void PrintTo(const RefusalCase& row, std::ostream* os) { *os << row.name; }
 
@@ -122,7 +106,7 @@ TEST_P(RefusalTest, NamesTheReasonAndChangesNothing) {
     const QString where =
         row.line == 0 ? path + ": " : QStringLiteral("%1: line %2: ").arg(path).arg(row.line);
     EXPECT_EQ(report.RefusalText(), where + report.reason);
-    std::vector<std::pair<Kind, size_t>> warnings;
+    std::vector<std::pair<WarningKind, size_t>> warnings;
     for (const ImageWarning& warning : report.warnings)
         warnings.emplace_back(warning.kind, warning.line);
     EXPECT_EQ(warnings, row.warnings);
@@ -178,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kNoByteJapanese,
                     0,
                     false,
-                    {{Kind::Skipped, 2}}},
+                    {{WarningKind::Skipped, 2}}},
         RefusalCase{"mot_with_data_only_in_the_top_16K",
                     Text("top.mot", {kS0, kS3Top, kS7}),
                     ImageRefusal::NoData,
@@ -187,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kNoByteJapanese,
                     0,
                     false,
-                    {{Kind::TopArea, 2}}},
+                    {{WarningKind::TopArea, 2}}},
         RefusalCase{"empty_mot", Text("empty.mot", {}), ImageRefusal::NoData, 0, kNoByte,
                     kNoByteJapanese},
 
@@ -336,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kCutShortJapanese,
                     0,
                     false,
-                    {{Kind::Overlap, 3}}},
+                    {{WarningKind::Overlap, 3}}},
         RefusalCase{"hex_data_after_the_end_record",
                     Text("fw.hex", {kLinFFFC, kData0000, kEof, "", kData0010}),
                     ImageRefusal::AfterEnd, 5, "data after the end record of line 3",
@@ -373,15 +357,15 @@ TEST(CheckAndLoadTest, WarningsNameTheirLines) {
     EXPECT_TRUE(report.reason.isEmpty());
 
     struct Expected {
-        Kind kind;
+        WarningKind kind;
         size_t line;
         uint32_t address;
     };
     const std::vector<Expected> expected{
-        {Kind::Overlap, 3, 0xFFFC0002}, {Kind::Skipped, 4, 0x000FFF00},
-        {Kind::TopArea, 5, 0xFFFFC000}, {Kind::TopArea, 7, 0xFFFFFFF8},
-        {Kind::PastEnd, 7, 0xFFFFFFF8}, {Kind::Overlap, 8, 0xFFFFC000},
-        {Kind::TopArea, 8, 0xFFFFC000}, {Kind::NotLoaded, 9, 0x00001000}};
+        {WarningKind::Overlap, 3, 0xFFFC0002}, {WarningKind::Skipped, 4, 0x000FFF00},
+        {WarningKind::TopArea, 5, 0xFFFFC000}, {WarningKind::TopArea, 7, 0xFFFFFFF8},
+        {WarningKind::PastEnd, 7, 0xFFFFFFF8}, {WarningKind::Overlap, 8, 0xFFFFC000},
+        {WarningKind::TopArea, 8, 0xFFFFC000}, {WarningKind::NotLoaded, 9, 0x00001000}};
     ASSERT_EQ(report.warnings.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(report.warnings[i].kind, expected[i].kind) << i;

@@ -1,30 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "DropTable.h"
+#include "RecordLines.h"
 
 namespace {
 
 // Records written out by hand; their checksums come from the record layout,
 // checked with an independent script.
-const std::string kSegF000 = ":02000002F0000C";  // segment base 0xF0000
 const std::string kSegF000Bad = ":02000002F0000D";
-const std::string kDataFF00 =
-    ":10FF0000000102030405060708090A0B0C0D0E0F79";  // at 0x000FFF00 with F000
 const std::string kDataFF00Bad = ":10FF0000000102030405060708090A0B0C0D0E0F78";
 const std::string kData0100 = ":0401000001020304F1";  // address 0x00000100: outside the image
 const std::string kData0200 = ":0402000005060708E0";
-const std::string kEof = ":00000001FF";
 // Extended linear address records: the upper 16 bits of the address.
-const std::string kLinFFFC = ":02000004FFFCFF";
-const std::string kLinFFFCBad = ":02000004FFFCFE";
-const std::string kLin0010 = ":020000040010EA";
-const std::string kData0000 = ":04000000C0DE00015D";  // 0xFFFC0000 with FFFC
-const std::string kData0010 = ":040010001122334442";  // 0xFFFC0010 with FFFC
 const std::string kLinFFFF = ":02000004FFFFFC";
 const std::string kDataC000 = ":02C000001234F8";  // 0xFFFFC000 with FFFF: the top 16 KiB
 
 // The longest record: 255 data bytes (3i + 1) at offset 0x1000.
-std::string LongestRecord() {
+std::string LongestHexRecord() {
     std::string line = ":FF100000";
     static const char* const kDigits = "0123456789ABCDEF";
     for (uint8_t byte : Counting(1, 255, 3)) {
@@ -34,9 +26,8 @@ std::string LongestRecord() {
     return line + "6F";
 }
 
-const std::vector<std::string> kGoodFile{kLinFFFC, kData0000, kEof};
+const std::vector<std::string> kGoodHexFile{kLinFFFC, kData0000, kEof};
 const std::vector<std::string> kSkippedOnly{kSegF000, kDataFF00, kEof};
-const Patch kStartPatch{0, {0xC0, 0xDE, 0x00, 0x01}};
 
 class HexDropTest : public ::testing::TestWithParam<DropCase> {};
 
@@ -49,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         // address space is reached. The load starts from blank flash, so
         // the bytes the file does not define are 0xFF, not the image's.
         DropCase{"linear_address_reaches_the_user_area",
-                 {{"fw.HEX", kGoodFile}},
+                 {{"fw.HEX", kGoodHexFile}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
                  {kStartPatch},
@@ -70,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
             {Loaded(8), kAnyCrc, kOk, kFileLine, Written(8)}},
         // Records of more than 128 bytes are legal and written whole.
         DropCase{"record_of_255_bytes_placed",
-                 {{"fw.hex", {kLinFFFC, LongestRecord(), kEof}}},
+                 {{"fw.hex", {kLinFFFC, LongestHexRecord(), kEof}}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
                  {{0x1000, Counting(1, 255, 3)}},
@@ -189,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {kBlankCrc, kNg, kFileLine, Reason(kNoDataReason)}},
         DropCase{"extension_mixed_case",
-                 {{"fw.Hex", kGoodFile}},
+                 {{"fw.Hex", kGoodHexFile}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
                  {kStartPatch},
@@ -197,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {Loaded(4), kAnyCrc, kOk, kFileLine, Written(4)}},
         DropCase{"extension_hx_untouched",
-                 {{"fw.hx", kGoodFile}},
+                 {{"fw.hx", kGoodHexFile}},
                  "NG: Read ROM Data",
                  ImageBase::Start,
                  {},
@@ -205,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {kNg, kFileLine, Reason(kExtensionReason)}},
         DropCase{"extension_bin_untouched",
-                 {{"fw.hex.bin", kGoodFile}},
+                 {{"fw.hex.bin", kGoodHexFile}},
                  "NG: Read ROM Data",
                  ImageBase::Start,
                  {},
@@ -213,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {kNg, kFileLine, Reason(kExtensionReason)}},
         DropCase{"no_extension_untouched",
-                 {{"HEX", kGoodFile}},
+                 {{"HEX", kGoodHexFile}},
                  "NG: Read ROM Data",
                  ImageBase::Start,
                  {},
@@ -221,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {kNg, kFileLine, Reason(kExtensionReason)}},
         DropCase{"three_files_only_first_loads",
-                 {{"a.hex", kGoodFile}, {"b.hex", {kData0100}}, {"c.mot", {}}},
+                 {{"a.hex", kGoodHexFile}, {"b.hex", {kData0100}}, {"c.mot", {}}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
                  {kStartPatch},

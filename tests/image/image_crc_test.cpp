@@ -3,11 +3,10 @@
 #include <string_view>
 
 #include "ImageFixture.h"
+#include "RecordLines.h"
 #include "image/ImageCrc.h"
 
 namespace {
-
-constexpr int32_t kRomSize512K = 14;  // UserAreaStart 0xFFF80000
 
 std::span<const uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

@@ -5,14 +5,13 @@
 #include <functional>
 
 #include "ImageFixture.h"
+#include "RecordLines.h"
 #include "image/ImageFileError.h"
 #include "image/ImageFileReader.h"
 
 namespace {
 
-const std::string kS3Start = "S309FFFC0000C0DE00015C";  // 0xFFFC0000: C0 DE 00 01
-const std::string kS7 = "S70500000000FA";
-const std::vector<std::string> kGoodFile{kS3Start, kS7};
+const std::vector<std::string> kGoodMotFile{kS3Start, kS7};
 
 struct UnreadableCase {
     const char* name;
@@ -56,33 +55,34 @@ TEST_P(UnreadableFileTest, ThrowsNamingTheFileAndChangesNothing) {
     EXPECT_TRUE(f.messages.isEmpty());
 }
 
-using Kind = ImageFileError::Kind;
+using FileErrorKind = ImageFileError::Kind;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, UnreadableFileTest,
     ::testing::Values(
         UnreadableCase{"missing", [](ImageFixture& f) { return f.dir.filePath("missing.mot"); },
-                       Kind::NotFound, "No such file or directory", "ファイルが見つかりません。"},
-        UnreadableCase{"no_permission",
-                       [](ImageFixture& f) { return MakeUnreadableFile(f, "secret.hex"); },
-                       Kind::AccessDenied, "Permission denied", "アクセスが拒否されました。"},
+                       FileErrorKind::NotFound, "No such file or directory",
+                       "ファイルが見つかりません。"},
+        UnreadableCase{
+            "no_permission", [](ImageFixture& f) { return MakeUnreadableFile(f, "secret.hex"); },
+            FileErrorKind::AccessDenied, "Permission denied", "アクセスが拒否されました。"},
         UnreadableCase{"directory",
                        [](ImageFixture& f) {
                            QDir(f.dir.path()).mkdir("folder.hex");
                            return f.dir.filePath("folder.hex");
                        },
-                       Kind::Directory, "Is a directory",
+                       FileErrorKind::Directory, "Is a directory",
                        "フォルダです。ファイルを選んでください。"},
         // Refused before it is opened: opening a FIFO waits for a writer.
         UnreadableCase{"fifo", [](ImageFixture& f) { return MakeFifo(f, "x.mot"); },
-                       Kind::NotRegularFile, "Not a regular file",
+                       FileErrorKind::NotRegularFile, "Not a regular file",
                        "通常のファイルではありません。"},
         UnreadableCase{"endless_device",
                        [](ImageFixture& f) {
                            const QString path = f.dir.filePath("zero.hex");
                            return QFile::link("/dev/zero", path) ? path : QString();
                        },
-                       Kind::NotRegularFile, "Not a regular file",
+                       FileErrorKind::NotRegularFile, "Not a regular file",
                        "通常のファイルではありません。"},
         UnreadableCase{"larger_than_any_image",
                        [](ImageFixture& f) {
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                            QFile(path).resize(kMaxImageFileSize + 1);  // sparse
                            return path;
                        },
-                       Kind::TooLarge, "The file is larger than 67108864 bytes",
+                       FileErrorKind::TooLarge, "The file is larger than 67108864 bytes",
                        "ファイルが大きすぎます。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -98,7 +98,7 @@ TEST(ImageFilesTest, DropOfNothingDoesNothing) {
     ImageFixture f;
     f.image.LoadEmbedded(EmbeddedLikeImage());
     EXPECT_EQ(f.files.DropFiles({}), QString());
-    EXPECT_EQ(f.files.DropFiles({QString(), f.WriteFile("a.mot", JoinLines(kGoodFile))}),
+    EXPECT_EQ(f.files.DropFiles({QString(), f.WriteFile("a.mot", JoinLines(kGoodMotFile))}),
               QString());
     EXPECT_TRUE(f.image.RomData() == Bytes(EmbeddedLikeImage()));
     EXPECT_TRUE(f.memo.lines.isEmpty());
@@ -114,7 +114,7 @@ TEST(ImageFilesTest, LongPathIsLoadedWhole) {
     const QString path = folder + QStringLiteral("/fw.mot");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(JoinLines(kGoodFile));
+    file.write(JoinLines(kGoodMotFile));
     file.close();
     EXPECT_EQ(f.files.DropFiles({path}), "OK: Read ROM Data");
     EXPECT_EQ(f.image.RomData()[0], 0xC0);
@@ -125,9 +125,9 @@ TEST(ImageFilesTest, LongPathIsLoadedWhole) {
 TEST(ImageFilesTest, WithDebugDisplayOffTheResultLinesShow) {
     ImageFixture f;
     f.log.flags().fDispDebugInfo = 0;
-    EXPECT_EQ(f.files.LoadImageFile(f.WriteFile("a.mot", JoinLines(kGoodFile))), 1);
+    EXPECT_EQ(f.files.LoadImageFile(f.WriteFile("a.mot", JoinLines(kGoodMotFile))), 1);
     EXPECT_TRUE(f.memo.lines.isEmpty());
-    const QString path = f.WriteFile("b.mot", JoinLines(kGoodFile));
+    const QString path = f.WriteFile("b.mot", JoinLines(kGoodMotFile));
     EXPECT_EQ(f.files.DropFiles({path}), "OK: Read ROM Data");
     EXPECT_EQ(f.memo.lines, (QStringList{"OK: Read ROM Data", "ファイル：" + path,
                                          "書込データ：4バイト、CRC：0x5CB5、バージョン：なし"}));
@@ -162,7 +162,7 @@ TEST(ImageFilesTest, EmbeddedImageIsCopiedWholeWithoutLogLines) {
 // time the loader was made.
 TEST(ImageFilesTest, LoadUsesTheCurrentUserArea) {
     ImageFixture f;
-    const QString path = f.WriteFile("a.mot", JoinLines(kGoodFile));
+    const QString path = f.WriteFile("a.mot", JoinLines(kGoodMotFile));
     EXPECT_EQ(f.files.LoadMotFile(path), 1);
     EXPECT_EQ(f.image.RomData()[0], 0xC0);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ImageFixture.h"
+#include "RecordLines.h"
 #include "image/TextLines.h"
 
 namespace {
@@ -20,10 +21,6 @@ struct MalformedCase {
 
 constexpr size_t kMegaLine = 4 * 1024 * 1024;
 
-const std::string kLinFFFC = ":02000004FFFCFF";
-const std::string kData0000 = ":04000000C0DE00015D";  // 0xFFFC0000 with FFFC
-const std::string kS3Start = "S309FFFC0000C0DE00015C";
-const std::string kS7 = "S70500000000FA";
 const std::string kNoDigits("\x00\x01\x80\xFF\xFE\x7F\x1B\x09 GZz!\x00", 14);
 
 std::string GoodHex(const char* eol) {

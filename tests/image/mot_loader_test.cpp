@@ -1,29 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "DropTable.h"
+#include "RecordLines.h"
 
 namespace {
 
-constexpr int32_t kRomSize512K = 14;  // UserAreaStart 0xFFF80000
-
 // Records written out by hand; their checksums come from the record layout,
 // checked with an independent script.
-const std::string kS0 = "S00600004844521B";
-const std::string kS7 = "S70500000000FA";
 const std::string kS9 = "S9030000FC";
-const std::string kS3Top = "S315FFFFFF80101112131415161718191A1B1C1D1E1FF5";  // 0xFFFFFF80
-const std::string kS3TopBad = "S315FFFFFF80101112131415161718191A1B1C1D1E1FF4";
-const std::string kS3Start = "S309FFFC0000C0DE00015C";        // 0xFFFC0000
-const std::string kS2Skipped = "S2080FFF0001020304DF";        // 0x0FFF00, bits 8-19 set
-const std::string kS3OutOfRange = "S3090010000001020304DC";   // 0x00100000
+const std::string kS3TopFF80 = "S315FFFFFF80101112131415161718191A1B1C1D1E1FF5";  // 0xFFFFFF80
+const std::string kS3TopFF80Bad = "S315FFFFFF80101112131415161718191A1B1C1D1E1FF4";
 const std::string kS3OutOfRange2 = "S3090020000001020304CC";  // 0x00200000
-const std::string kS3PastEnd = "S315FFFFFFF8303132333435363738393A3B3C3D3E3F7D";  // 0xFFFFFFF8
-const std::string kS1 = "S107100001020304DE";  // 0x1000: a 16-bit address, never the ROM
-const std::string kS5Count1 = "S5030001FB";
-const std::string kS5Count2 = "S5030002FA";
 
 // The longest S3 record: count 0xFF, 250 data bytes (i * 3) at 0xFFFC1000.
-std::string LongestRecord() {
+std::string LongestMotRecord() {
     std::string line = "S3FFFFFC1000";
     static const char* const kDigits = "0123456789ABCDEF";
     for (uint8_t byte : Counting(0, 250, 3)) {
@@ -33,8 +23,7 @@ std::string LongestRecord() {
     return line + "36";
 }
 
-const std::vector<std::string> kTopFile{kS0, kS3Start, kS3Top, kS7};
-const Patch kStartPatch{0, {0xC0, 0xDE, 0x00, 0x01}};
+const std::vector<std::string> kTopFile{kS0, kS3Start, kS3TopFF80, kS7};
 const Patch kTopPatch{0x3FF80, Counting(0x10, 16)};
 
 class MotDropTest : public ::testing::TestWithParam<DropCase> {};
@@ -77,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Data only in the top 16 KiB, which the update never writes: the
         // update would erase the R/W and program nothing.
         DropCase{"only_top_16K_data_fails",
-                 {{"fw.MOT", {kS0, kS3Top, kS7}}},
+                 {{"fw.MOT", {kS0, kS3TopFF80, kS7}}},
                  "NG: Read ROM Data",
                  ImageBase::Blank,
                  {},
@@ -103,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Reason("2行目：アドレス 0x00100000 は ROM（0xFFFC0000..0xFFFFFFFF）の外です。")}},
         // The good records were written before the failure fills the image.
         DropCase{"checksum_error_goes_on_then_blank_fill",
-                 {{"fw.MOT", {kS3Start, kS3TopBad, kS3Top, kS3OutOfRange, kS7}}},
+                 {{"fw.MOT", {kS3Start, kS3TopFF80Bad, kS3TopFF80, kS3OutOfRange, kS7}}},
                  "NG: Read ROM Data",
                  ImageBase::Blank,
                  {},
@@ -111,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {kBlankCrc, kNg, kFileLine, Reason("2行目：チェックサムが合いません。")}},
         DropCase{"checksum_error_alone_no_message",
-                 {{"fw.MOT", {kS3Start, kS3TopBad, kS3Top, kS7}}},
+                 {{"fw.MOT", {kS3Start, kS3TopFF80Bad, kS3TopFF80, kS7}}},
                  "NG: Read ROM Data",
                  ImageBase::Blank,
                  {},
@@ -129,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Reason("3行目：S5 レコードのデータレコード数は2ですが、その前のデータレコードは1"
                          "個です。")}},
         DropCase{"cut_short_before_the_end_record",
-                 {{"fw.mot", {kS0, kS3Start, kS3Top}}},
+                 {{"fw.mot", {kS0, kS3Start, kS3TopFF80}}},
                  "NG: Read ROM Data",
                  ImageBase::Blank,
                  {},
@@ -137,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {kBlankCrc, kNg, kFileLine, Reason(kCutShortReason)}},
         DropCase{"data_after_the_end_record",
-                 {{"fw.mot", {kS0, kS3Start, kS7, kS3Top}}},
+                 {{"fw.mot", {kS0, kS3Start, kS7, kS3TopFF80}}},
                  "NG: Read ROM Data",
                  ImageBase::Blank,
                  {},
@@ -156,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {Loaded(20), kAnyCrc, kOk, kFileLine, Written(4)}},
         DropCase{"longest_record_250_bytes",
-                 {{"fw.mot", {LongestRecord(), kS7}}},
+                 {{"fw.mot", {LongestMotRecord(), kS7}}},
                  "OK: Read ROM Data",
                  ImageBase::Blank,
                  {{0x1000, Counting(0, 250, 3)}},
