@@ -323,12 +323,14 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             return fail(QStringLiteral("--info and --list-ports exclude each other"));
         options.mode = Mode::ListPorts;
     }
+    for (const char* name : {"history", "history-db"}) {
+        const auto notKept = RunHistory::NotKept(QStringLiteral("--") + QLatin1String(name));
+        if (set(name) && notKept) return fail(*notKept);
+    }
     if (set("history-db")) {
         options.historyDb = value("history-db");
-        HistoryLocation location;
         QString why;
-        if (options.historyDb.isEmpty() ||
-            !RunHistory::LocationOf(options.historyDb, location, &why))
+        if (options.historyDb.isEmpty() || !RunHistory::CheckLocation(options.historyDb, &why))
             return fail(why.isEmpty() ? QStringLiteral("--history-db needs a value") : why);
     }
     for (const char* name : {"since", "result", "port", "fw-version", "limit"}) {
@@ -351,10 +353,10 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
             filter.since = since;
         }
         if (set("result")) {
-            filter.result = RunResultNamed(value("result"));
+            filter.result = RunHistory::ResultNamed(value("result"));
             if (!filter.result)
                 return fail(QStringLiteral("--result takes one of: ") +
-                            RunResultNames().join(QStringLiteral(", ")));
+                            RunHistory::ResultNames().join(QStringLiteral(", ")));
         }
         filter.port = value("port");
         filter.version = value("fw-version");

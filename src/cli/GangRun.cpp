@@ -20,6 +20,7 @@
 #include "cli/GangWorker.h"
 #include "cli/NativeName.h"
 #include "cli/OutputFile.h"
+#include "cli/RunHistory.h"
 #include "cli/RunReport.h"
 #include "cli/SettingOptions.h"
 #include "cli/SignalWatch.h"
@@ -59,6 +60,9 @@ class GangRun : public QObject {
     bool CheckImage();
     void PrintStart();
     int FinishEarly(RunReport::Result result, int status, const QString& detail);
+    // Appends the record of a port whose worker wrote none; a failure is
+    // said on stderr and changes no status (such a run did not end OK).
+    void RecordHistory(const RunReport& report);
     void StartWorkers();
     void OnFinished(GangWorker* worker);
     void OnSignal(int signalNumber);
@@ -204,6 +208,7 @@ void GangRun::PrintStart() {
 
 // Stopped before any worker started: every port gets the same report.
 int GangRun::FinishEarly(RunReport::Result result, int status, const QString& detail) {
+    std::vector<RunReport> reports;
     for (const GangPorts::Port& port : ports_.ports()) {
         RunReport report = known_;
         report.comName = port.entry.name();
@@ -213,8 +218,12 @@ int GangRun::FinishEarly(RunReport::Result result, int status, const QString& de
         report.detail = detail;
         report.start = report.end = QDateTime::currentDateTime();
         report_.Add({report.ToJson(), status, RunStage::None, port.argument});
+        reports.push_back(report);
     }
     Print(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), detail));
+    // No worker ran: each port's run is recorded here, as a run of one port
+    // stopped for the same reason records itself.
+    for (const RunReport& report : reports) RecordHistory(report);
     WriteJson();
     return status;
 }
@@ -321,8 +330,23 @@ bool GangRun::WriteJson() {
     return false;
 }
 
+void GangRun::RecordHistory(const RunReport& report) {
+    QString error;
+    if (RunHistory::Append(options_.historyDb, report, &error)) return;
+    Print(QStringLiteral("%1: %2: the run was not recorded in the history: %3")
+              .arg(QLatin1String(kProgram), PrintableText(report.comName), error));
+}
+
 int GangRun::Finish() {
     display_.Close();
+    // A worker that ended without its report (killed, crashed, never
+    // started) wrote no record: the parent writes it, with the stage its
+    // last progress record named. Only now that every worker has ended: a
+    // write that waits on the database must not hold up the reading of a
+    // running worker's channels.
+    for (const auto& worker : workers_) {
+        if (worker->ownReport()) RecordHistory(*worker->ownReport());
+    }
     for (const auto& worker : workers_) {
         report_.Add(
             {worker->report(), worker->exitStatus(), worker->stage(), worker->port().argument});

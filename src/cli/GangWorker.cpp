@@ -275,6 +275,7 @@ void GangWorker::Finish(RunReport::Result result, int status, const QString& det
                           NeedsRewrite(report.failStage);
     report.end = QDateTime::currentDateTime();
     report_ = report.ToJson();
+    ownReport_ = report;
     exitStatus_ = status;
     state_ = State::Finished;
     emit finished(this);

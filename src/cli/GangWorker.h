@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "cli/GangPorts.h"
 #include "cli/ProgressRecord.h"
@@ -68,6 +69,11 @@ class GangWorker : public QObject {
     // Once finished: the child's JSON object, or the parent's own when the
     // child left none; and the exit status of the port.
     const QJsonObject& report() const { return report_; }
+    // The parent's own report when the child left none (it was killed,
+    // crashed, could not start, or was stopped before it ran): that run has
+    // no record in the history yet, the parent writes it. None when the
+    // child reported its end, having recorded the run itself.
+    const std::optional<RunReport>& ownReport() const { return ownReport_; }
     int exitStatus() const { return exitStatus_; }
     // The child's log and English lines, as it wrote them to stderr.
     const QStringList& logLines() const { return logLines_; }
@@ -113,5 +119,6 @@ class GangWorker : public QObject {
     int signalsForwarded_ = 0;
 
     QJsonObject report_;
+    std::optional<RunReport> ownReport_;
     int exitStatus_ = -1;
 };

@@ -6,6 +6,8 @@
 
 #include "cli/ExitStatus.h"
 #include "core/PrintableText.h"
+#include "history/HistoryLocation.h"
+#include "history/HistoryRecord.h"
 #include "history/HistoryStore.h"
 
 #ifndef NVQ_PRODUCT_VERSION
@@ -14,6 +16,10 @@
 
 namespace RunHistory {
 
+namespace {
+
+// --history-db's location, or the station's default file when the text is
+// empty.
 bool LocationOf(const QString& text, HistoryLocation& location, QString* error) {
     if (text.isEmpty()) {
         location = HistoryLocation::Default();
@@ -24,6 +30,8 @@ bool LocationOf(const QString& text, HistoryLocation& location, QString* error) 
     return parsed.ok();
 }
 
+// The run's report as the history keeps it: the same result, stage and
+// field names as the run's JSON.
 HistoryRecord RecordOf(const RunReport& report) {
     HistoryRecord record;
     record.mode = RunModeNamed(report.mode).value_or(RunMode::Update);
@@ -53,6 +61,21 @@ HistoryRecord RecordOf(const RunReport& report) {
     record.toolVersion = QStringLiteral(NVQ_PRODUCT_VERSION);
     return record;
 }
+
+}  // namespace
+
+std::optional<QString> NotKept(const QString&) { return std::nullopt; }
+
+bool CheckLocation(const QString& text, QString* error) {
+    HistoryLocation location;
+    return LocationOf(text, location, error);
+}
+
+QString DefaultLocationName() { return HistoryLocation::Default().DisplayName(); }
+
+std::optional<RunResult> ResultNamed(QStringView name) { return RunResultNamed(name); }
+
+QStringList ResultNames() { return RunResultNames(); }
 
 bool Append(const QString& historyDb, const RunReport& report, QString* error) {
     HistoryLocation location;

@@ -9,8 +9,8 @@
 
 #include "cli/CliOptions.h"
 #include "cli/NativeName.h"
+#include "cli/RunHistory.h"
 #include "core/PrintableText.h"
-#include "history/HistoryLocation.h"
 
 namespace {
 
@@ -325,9 +325,8 @@ QStringList SettingsFile::ShowLines(const QList<Entry>& entries) {
             const FileKey& k =
                 *std::find_if(std::begin(kFileKeys), std::end(kFileKeys),
                               [&key](const FileKey& f) { return key == QLatin1String(f.name); });
-            const QString value = k.defaultText != nullptr
-                                      ? QLatin1String(k.defaultText)
-                                      : HistoryLocation::Default().DisplayName();
+            const QString value = k.defaultText != nullptr ? QLatin1String(k.defaultText)
+                                                           : RunHistory::DefaultLocationName();
             lines << QStringLiteral("%1 = %2    (default)").arg(key, value);
         } else {
             lines << QStringLiteral("%1 = %2    (%3)")

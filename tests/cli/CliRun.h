@@ -137,9 +137,30 @@ class CliFixture : public ::testing::Test {
                         const std::function<bool(const QString& err)>& trigger,
                         const std::function<void(pid_t pid)>& act, bool withPorts = true,
                         int endMs = 120000) {
-        QProcess process;
-        process.setProcessEnvironment(Environment(withPorts));
-        process.setChildProcessModifier([group = signalProcessGroup, files = openFilesLimit] {
+        const std::unique_ptr<QProcess> process = Start(arguments, withPorts);
+        CliResult result;
+        if (trigger) {
+            QElapsedTimer clock;
+            clock.start();
+            while (process->state() == QProcess::Running && clock.elapsed() < 60000) {
+                process->waitForReadyRead(20);
+                result.err += QString::fromUtf8(process->readAllStandardError());
+                if (trigger(result.err)) break;
+            }
+            EXPECT_EQ(process->state(), QProcess::Running)
+                << "ended before the signal: " << result.err.toStdString();
+            if (act) act(static_cast<pid_t>(process->processId()));
+        }
+        Finish(*process, result, endMs);
+        return result;
+    }
+
+    // Starts the program and returns at once (several runs at the same
+    // time); Finish waits for its end.
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, bool withPorts = true) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(Environment(withPorts));
+        process->setChildProcessModifier([group = signalProcessGroup, files = openFilesLimit] {
             // As a shell starts a foreground job: a group of its own, which
             // the terminal's Ctrl-C reaches as a whole.
             if (group) ::setpgid(0, 0);
@@ -150,26 +171,20 @@ class CliFixture : public ::testing::Test {
             }
         });
         if (shell.isEmpty()) {
-            process.start(NVQ_CLI, arguments);
+            process->start(NVQ_CLI, arguments);
         } else {
             // sh -c SCRIPT NVQ_CLI ARGUMENTS...: the script runs the program
             // as "$0" "$@" with what only a shell can give it.
-            process.start(QStringLiteral("/bin/sh"), QStringList{"-c", shell, NVQ_CLI} + arguments);
+            process->start(QStringLiteral("/bin/sh"),
+                           QStringList{"-c", shell, NVQ_CLI} + arguments);
         }
-        EXPECT_TRUE(process.waitForStarted());
-        CliResult result;
-        if (trigger) {
-            QElapsedTimer clock;
-            clock.start();
-            while (process.state() == QProcess::Running && clock.elapsed() < 60000) {
-                process.waitForReadyRead(20);
-                result.err += QString::fromUtf8(process.readAllStandardError());
-                if (trigger(result.err)) break;
-            }
-            EXPECT_EQ(process.state(), QProcess::Running)
-                << "ended before the signal: " << result.err.toStdString();
-            if (act) act(static_cast<pid_t>(process.processId()));
-        }
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // Waits for the end of a program Start began, at most endMs, and adds
+    // what it wrote to result.
+    static void Finish(QProcess& process, CliResult& result, int endMs = 120000) {
         result.finished = process.waitForFinished(endMs);
         if (!result.finished) {
             process.kill();
@@ -181,7 +196,6 @@ class CliFixture : public ::testing::Test {
         if (!result.outLines.isEmpty() && result.outLines.last().isEmpty())
             result.outLines.removeLast();
         result.err += QString::fromUtf8(process.readAllStandardError());
-        return result;
     }
 
     std::unique_ptr<nvqsim::Simulator> sim;

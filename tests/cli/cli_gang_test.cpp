@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 #include "CliRun.h"
 
@@ -56,6 +57,19 @@ class GangTest : public CliFixture {
         EXPECT_EQ(error.error, QJsonParseError::NoError) << r.Describe();
         EXPECT_TRUE(document.isArray());
         return document.array();
+    }
+    // The records of the station's history file (the test's own), newest
+    // first. None in a build that keeps no history (NVQ_HISTORY=OFF), which
+    // refuses --history, as checked here.
+    std::optional<QJsonArray> History() {
+        const CliResult r = Run({"--history", "--json", "-"}, false);
+        if (!NVQ_HISTORY_KEPT) {
+            EXPECT_EQ(r.exitCode, 2) << r.Describe();
+            EXPECT_TRUE(r.err.contains("--history: this build keeps no history")) << r.Describe();
+            return std::nullopt;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.Describe();
+        return Array(r);
     }
     // The table row of a port, split into its columns.
     static QStringList Row(const CliResult& r, const QString& com) {
@@ -298,6 +312,22 @@ TEST_F(GangTest, AWorkerKilledDuringTheWritePassNeedsARewrite) {
     EXPECT_EQ(row.last(), "power-cycle, --rewrite");
     EXPECT_TRUE(r.err.contains("\n  nvq-hx08-update --rewrite --reset-wait 100 COM8\n"))
         << r.err.toStdString();
+
+    // The history holds each run once: COM7's own record, and the one the
+    // parent wrote for the worker that could not, with the same verdict.
+    const std::optional<QJsonArray> records = History();
+    if (!records) return;
+    ASSERT_EQ(records->size(), 2);
+    const QJsonObject dead = (*records)[0].toObject()["port"].toObject()["com"] == "COM8"
+                                 ? (*records)[0].toObject()
+                                 : (*records)[1].toObject();
+    EXPECT_EQ(dead["port"].toObject()["com"].toString(), "COM8");
+    EXPECT_EQ(dead["mode"].toString(), "update");
+    EXPECT_EQ(dead["result"].toString(), "worker-failed");
+    EXPECT_EQ(dead["stage"].toString(), "write");
+    EXPECT_TRUE(dead["needsRewrite"].toBool());
+    EXPECT_EQ(dead["exitStatus"].toInt(), 1);
+    EXPECT_EQ(dead["image"].toObject()["crc"].toString(), Hex4(CarriedImageCrc()));
 }
 
 // What stops a gang before any worker starts: nothing is sent to any R/W.
@@ -369,6 +399,18 @@ TEST_F(GangTest, RefusedBeforeAnyWorkerStarts) {
     }
     for (const auto& device : devices) EXPECT_FALSE(HeardAnything(*device));
     EXPECT_EQ(QFileInfo(plain.fileName()).size(), 0) << "the planted link was followed";
+    // Each port's run that reached the end of its checks has its record, as
+    // a run of one port would; a command line refused has none.
+    const std::optional<QJsonArray> records = History();
+    if (!records) return;
+    QStringList recorded;
+    for (const QJsonValue& record : *records) {
+        recorded << record.toObject()["port"].toObject()["com"].toString() + ' ' +
+                        record.toObject()["result"].toString();
+    }
+    recorded.sort();
+    EXPECT_EQ(recorded.join(", ").toStdString(),
+              "COM7 image-refused, COM7 usage-error, COM8 image-refused, COM8 usage-error");
 }
 
 // Descriptors of this process that a child started now would inherit.

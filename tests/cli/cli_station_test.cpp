@@ -25,15 +25,16 @@ void WriteFile(const QString& path, const QByteArray& bytes, mode_t mode = 0600)
 class StationTest : public CliFixture {
   protected:
     // An RX231 with a 32K user area and codes of its own.
-    void StartSmallDevice() {
+    static nvqsim::SimulatorOptions SmallDevice() {
         nvqsim::SimulatorOptions options;
         options.romSize = 32 * 1024;
         options.codes.progModeCode = "314159265";
         options.codes.idCode1 = "STATION-ID-00001";
         options.codes.idCode2 = "STATION-ID-00002";
         options.idProtection = true;
-        StartDevice(options);
+        return options;
     }
+    void StartSmallDevice() { StartDevice(SmallDevice()); }
 
     // A .MOT of the 32K user area (0xFFFF8000) whose what-string names the
     // version.
@@ -238,6 +239,64 @@ TEST_P(HistoryTest, UpdatesAreListedWithTheirResultsAndFingerprint) {
     r = Run({"--history", "--history-db", db, "--result", "ok"}, false);
     ASSERT_EQ(r.exitCode, 0) << r.Describe();
     EXPECT_EQ(r.outLines.size(), 2) << r.out.toStdString();  // the heading and one record
+}
+
+// Two gangs of two R/Ws each, started together, writing one database: each
+// worker appends its record through a connection of its own while the
+// others do. --history lists the four runs, each port once, none lost.
+TEST_P(HistoryTest, TwoGangsAtOnceLoseNoRecord) {
+    const QString db = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(db.isEmpty());
+    std::vector<std::unique_ptr<nvqsim::Simulator>> devices;
+    QStringList ports;
+    for (int i = 0; i < 4; ++i) {
+        devices.push_back(std::make_unique<nvqsim::Simulator>(SmallDevice()));
+        devices.back()->start();
+        ports << QStringLiteral("COM%1=%2")
+                     .arg(7 + i)
+                     .arg(QString::fromStdString(devices.back()->slavePath()));
+    }
+    extraEnv = {{"NVQ_PORTS", ports.join(';')}};
+    const QStringList common = QStringList{"--history-db",  db,        "--codes-file",
+                                           CodesFile(0600), "--image", Image("V02.00.00"),
+                                           "--json",        "-"} +
+                               kSmall;
+    const std::unique_ptr<QProcess> gangs[] = {Start(common + QStringList{"COM7", "COM8"}, false),
+                                               Start(common + QStringList{"COM9", "COM10"}, false)};
+    QList<std::pair<QDateTime, QDateTime>> spans;  // each gang's first start and last end
+    for (const auto& gang : gangs) {
+        CliResult r;
+        Finish(*gang, r);
+        ASSERT_EQ(r.exitCode, 0) << r.Describe();
+        QDateTime first;
+        QDateTime last;
+        for (const QJsonValue& port : QJsonDocument::fromJson(r.out).array()) {
+            const auto start =
+                QDateTime::fromString(port.toObject()["start"].toString(), Qt::ISODateWithMs);
+            const auto end =
+                QDateTime::fromString(port.toObject()["end"].toString(), Qt::ISODateWithMs);
+            if (!first.isValid() || start < first) first = start;
+            if (!last.isValid() || end > last) last = end;
+        }
+        spans << std::pair{first, last};
+    }
+    // The gangs did run at the same time: each started before the other ended.
+    ASSERT_EQ(spans.size(), 2);
+    EXPECT_LT(spans[0].first, spans[1].second);
+    EXPECT_LT(spans[1].first, spans[0].second);
+
+    const CliResult r = Run({"--history", "--history-db", db, "--json", "-"}, false);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    QStringList recorded;
+    for (const QJsonValue& value : QJsonDocument::fromJson(r.out).array()) {
+        const QJsonObject record = value.toObject();
+        recorded << record["port"].toObject()["com"].toString() + ' ' +
+                        record["result"].toString() + ' ' + record["romVersionAfter"].toString();
+    }
+    recorded.sort();
+    EXPECT_EQ(recorded.join(", ").toStdString(),
+              "COM10 ok V02.00.00, COM7 ok V02.00.00, COM8 ok V02.00.00, COM9 ok V02.00.00")
+        << r.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, HistoryTest,

@@ -241,6 +241,8 @@ TEST(GangWorker, AWorkerWithoutItsReport) {
         EXPECT_EQ(report["port"].toObject()["com"].toString(), "COM7");
         EXPECT_TRUE(report["message"].toString().contains(QLatin1String(row.inMessage)))
             << row.name << ": " << report["message"].toString().toStdString();
+        // Its run has no record yet: the parent writes this report's.
+        EXPECT_TRUE(w.ownReport().has_value()) << row.name;
     }
 }
 
@@ -257,6 +259,8 @@ TEST(GangWorker, KeepsTheReportTheLogAndTheStage) {
     EXPECT_EQ(w.logLines(), (QStringList{"line one", "line two"}));
     EXPECT_EQ(w.stage(), RunStage::Erase);
     EXPECT_EQ(w.percent(), 50);
+    // The worker recorded its run itself: the parent must not again.
+    EXPECT_FALSE(w.ownReport().has_value());
 }
 
 // The log of a worker is bounded: an endless line is cut, and lines past
@@ -291,6 +295,7 @@ TEST(GangWorker, SignalsReachTheWorkerOrKeepItFromStarting) {
     running.Wait();
     EXPECT_EQ(running.worker->exitStatus(), kExitInterrupted);
     EXPECT_EQ(running.worker->report()["result"].toString(), "interrupted");
+    EXPECT_FALSE(running.worker->ownReport().has_value());
 
     GangPorts::Port port;
     port.entry.number = 8;
@@ -303,6 +308,8 @@ TEST(GangWorker, SignalsReachTheWorkerOrKeepItFromStarting) {
     EXPECT_TRUE(waiting.report()["message"].toString().contains(
         "interrupted by SIGTERM before its update started: the R/W was not changed"))
         << waiting.report()["message"].toString().toStdString();
+    ASSERT_TRUE(waiting.ownReport().has_value());
+    EXPECT_EQ(waiting.ownReport()->result, RunReport::Result::Interrupted);
 }
 
 TEST(GangReport, TheMostSevereStatus) {
