@@ -167,6 +167,190 @@ const char* const kPerPortFlags[] = {"rewrite", "info", "init",         "init-sc
                                      "tx",      "rx",   "skip-current", "refuse-older"};
 const char* const kPerPortValues[] = {"image", "cpu", "codes-file", "history-db"};
 
+QStringList WorkerArguments(const Parser& p, const CliOptions& options) {
+    QStringList arguments;
+    // A worker of several R/Ws names its backup itself.
+    if (!options.read.backupDir.isEmpty())
+        arguments << QStringLiteral("--backup-dir") << options.read.backupDir;
+    if (options.read.verifyRead) arguments << QStringLiteral("--verify-read");
+    for (const char* name : kPerPortFlags)
+        if (p.set(name)) arguments << QStringLiteral("--") + QLatin1String(name);
+    for (const char* name : kPerPortValues) {
+        if (p.set(name))
+            arguments << QStringLiteral("--") + QLatin1String(name)
+                      << p.parser.value(QLatin1String(name));
+    }
+    for (const OptionRow& row : OptionRows()) {
+        if (row.kind == OptionKind::Setting && p.set(row))
+            arguments << QStringLiteral("--") + row.longName() << p.value(row);
+    }
+    return arguments;
+}
+
+Verdict ChooseInfoOrListPorts(const Parser& p, CliOptions& options) {
+    if (p.set("info")) options.mode = Mode::Info;
+    if (p.set("list-ports")) {
+        if (options.mode == Mode::Info)
+            return QStringLiteral("--info and --list-ports exclude each other");
+        options.mode = Mode::ListPorts;
+    }
+    return std::nullopt;
+}
+
+Verdict CheckHistoryFilters(const Parser& p) {
+    for (const char* name : {"since", "result", "port", "fw-version", "limit"}) {
+        if (p.set(name) && !p.set("history"))
+            return QStringLiteral("--%1 filters --history").arg(QLatin1String(name));
+    }
+    return std::nullopt;
+}
+
+// --history lists the records, and takes nothing of a run.
+Verdict ChooseHistory(const Parser& p, CliOptions& options) {
+    if (options.mode != Mode::Update)
+        return QStringLiteral(
+            "--history lists the records: give no --info or --list-ports with it");
+    options.mode = Mode::History;
+    if (p.set("json") && p.parser.value(QStringLiteral("json")) != QLatin1String("-"))
+        return QStringLiteral("--history writes its JSON to standard output: --json -");
+    if (!p.parser.positionalArguments().isEmpty())
+        return QStringLiteral("--history takes no PORT: filter with --port");
+    return std::nullopt;
+}
+
+bool GangOption(const CliOptions& options) {
+    return options.all || options.jobs > 0 || !options.logDir.isEmpty();
+}
+
+// --list-ports lists the ports, and takes nothing of a run.
+Verdict CheckListPorts(const Parser& p, const CliOptions& options) {
+    // The list as JSON goes to standard output only.
+    if (!options.jsonPath.isEmpty() && options.jsonPath != QLatin1String("-"))
+        return QStringLiteral("--list-ports writes its JSON to standard output: --json -");
+    bool anySetting = options.main.fInit != 0;
+    for (const OptionRow& row : OptionRows())
+        anySetting |= row.kind == OptionKind::Setting && p.set(row);
+    if (!p.parser.positionalArguments().isEmpty() || options.autoCheck || options.rewrite ||
+        !options.image.isEmpty() || anySetting || GangOption(options) || options.read.backup() ||
+        options.read.verifyRead)
+        return QStringLiteral("--list-ports takes no PORT and no update options");
+    return std::nullopt;
+}
+
+Verdict ReadPorts(const Parser& p, CliOptions& options) {
+    for (const QString& text : p.parser.positionalArguments()) {
+        QString why;
+        const auto port = PortArgument::Parse(text, &why);
+        if (!port) return why;
+        options.ports << *port;
+    }
+    if (options.ports.size() == 1) options.port = options.ports.front();
+    return std::nullopt;
+}
+
+Verdict CheckAll(const CliOptions& options) {
+    if (!options.all) return std::nullopt;
+    if (!options.ports.isEmpty())
+        return QStringLiteral("--all searches every port: give no PORT with it");
+    if (options.rewrite)
+        return QStringLiteral(
+            "--rewrite does not search, so it cannot find the ports for --all: name them");
+    if (options.autoCheck)
+        return QStringLiteral(
+            "--all and --auto-check exclude each other: --all updates the R/W of every port, "
+            "--auto-check the first one found");
+    return std::nullopt;
+}
+
+Verdict CheckGang(const CliOptions& options) {
+    if (!options.gang()) return std::nullopt;
+    if (options.autoCheck)
+        return QStringLiteral(
+            "--auto-check updates one R/W: name the PORTs, or give --all to update every R/W "
+            "found");
+    if (!options.logPath.isEmpty())
+        return QStringLiteral(
+            "--log takes the log of one port: with several, give --log-dir DIR for one file per "
+            "port");
+    if (options.progressFd >= 0) return QStringLiteral("--progress-fd is for one port's worker");
+    if (options.portEntry) return QStringLiteral("--port-entry is for one port's worker");
+    // A worker is started with its arguments as text, which cannot carry
+    // bytes that are no UTF-8.
+    for (const auto& [name, path] :
+         {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir},
+          std::pair{"--codes-file", options.codesFile}}) {
+        if (HasForeignBytes(path)) {
+            return QStringLiteral(
+                       "%1 %2: the name is no UTF-8, and the workers of several R/Ws cannot be "
+                       "given it: rename it, or update one R/W at a time")
+                .arg(QLatin1String(name), DisplayFileName(path));
+        }
+    }
+    return std::nullopt;
+}
+
+// Which R/W the run goes to: the PORTs named, or the search's.
+Verdict CheckPortChoice(const CliOptions& options) {
+    if (options.portEntry && !options.port)
+        return QStringLiteral("--port-entry goes with the worker's one PORT");
+    if (options.rewrite && options.ports.isEmpty())
+        return QStringLiteral("--rewrite needs the PORT: it does not search");
+    if (options.ports.isEmpty() && !options.autoCheck && !options.all)
+        return QStringLiteral(
+            "name the PORT (COM7, /dev/ttyUSB0, ttyUSB0), or give --auto-check or --all");
+    if (options.rewrite && options.autoCheck)
+        return QStringLiteral("--rewrite does not search: give the PORT without --auto-check");
+    // The search would go over every port and update the first R/W it
+    // finds, whatever the PORT names.
+    if (options.autoCheck && !options.ports.isEmpty())
+        return QStringLiteral(
+            "--auto-check searches every port: give no PORT with it, or name the PORT without "
+            "--auto-check");
+    return std::nullopt;
+}
+
+Verdict CheckInfoWritesNothing(const CliOptions& options) {
+    if (options.mode != Mode::Info) return std::nullopt;
+    if (!options.image.isEmpty())
+        return QStringLiteral("--info writes nothing: --image does not apply");
+    if (options.skipCurrent || options.refuseOlder)
+        return QStringLiteral(
+            "--info writes nothing: --skip-current and --refuse-older do not apply");
+    return std::nullopt;
+}
+
+// The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
+// written into another ROM size it would land at the wrong addresses. The
+// field check's update step is an update.
+Verdict CheckRomSizeNeedsImage(const CliOptions& options) {
+    if ((options.mode == Mode::Update || options.mode == Mode::FieldCheck) &&
+        options.option.fROMSize != kCarriedImageRomSize && options.image.isEmpty()) {
+        return QStringLiteral(
+                   "--rom-size %1 needs --image: the firmware this program carries is for a "
+                   "256K user area")
+            .arg(RomSizeName(options.option.fROMSize));
+    }
+    return std::nullopt;
+}
+
+Verdict CheckOutputsDiffer(const CliOptions& options) {
+    if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
+        return QStringLiteral("--json and --log name the same file");
+    return std::nullopt;
+}
+
+// What the options of a run exclude of each other once its PORTs are read,
+// in the order they are checked.
+using Check = Verdict (*)(const CliOptions& options);
+constexpr Check kRunChecks[] = {CheckAll,
+                                CheckGang,
+                                CheckPortChoice,
+                                CheckInfoWritesNothing,
+                                CheckRomSizeNeedsImage,
+                                CheckOutputsDiffer,
+                                ReadOptions::Check,
+                                FieldOptions::Check};
+
 }  // namespace
 
 QString WorkerPortEntry::Text(const ComMapEntry& entry) {
@@ -217,146 +401,27 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
         return options;
     }
     if (const auto why = CheckGivenOnce(p)) return fail(*why);
-    if (p.set("info")) options.mode = Mode::Info;
-    if (p.set("list-ports")) {
-        if (options.mode == Mode::Info)
-            return fail(QStringLiteral("--info and --list-ports exclude each other"));
-        options.mode = Mode::ListPorts;
-    }
-    for (const char* name : {"since", "result", "port", "fw-version", "limit"}) {
-        if (p.set(name) && !p.set("history"))
-            return fail(QStringLiteral("--%1 filters --history").arg(QLatin1String(name)));
-    }
+    // The mode follows from the options given, before any value is read.
+    if (const auto why = ChooseInfoOrListPorts(p, options)) return fail(*why);
+    if (const auto why = CheckHistoryFilters(p)) return fail(*why);
     const bool history = p.set("history");
     if (history) {
-        if (options.mode != Mode::Update)
-            return fail(
-                QStringLiteral("--history lists the records: give no --info or "
-                               "--list-ports with it"));
-        options.mode = Mode::History;
-        if (p.set("json") && p.parser.value(QStringLiteral("json")) != QLatin1String("-"))
-            return fail(QStringLiteral("--history writes its JSON to standard output: --json -"));
-        if (!p.parser.positionalArguments().isEmpty())
-            return fail(QStringLiteral("--history takes no PORT: filter with --port"));
+        if (const auto why = ChooseHistory(p, options)) return fail(*why);
     }
     if (const auto why = ReadRows(p, options)) return fail(*why);
     if (history) return options;
 
-    // A worker of several R/Ws names its backup itself.
-    if (!options.read.backupDir.isEmpty())
-        options.perPortArguments << QStringLiteral("--backup-dir") << options.read.backupDir;
-    if (options.read.verifyRead) options.perPortArguments << QStringLiteral("--verify-read");
-    for (const char* name : kPerPortFlags)
-        if (p.set(name)) options.perPortArguments << QStringLiteral("--") + QLatin1String(name);
-    for (const char* name : kPerPortValues) {
-        if (p.set(name)) {
-            options.perPortArguments << QStringLiteral("--") + QLatin1String(name)
-                                     << p.parser.value(QLatin1String(name));
-        }
-    }
-    for (const OptionRow& row : OptionRows()) {
-        if (row.kind == OptionKind::Setting && p.set(row))
-            options.perPortArguments << QStringLiteral("--") + row.longName() << p.value(row);
-    }
+    options.perPortArguments = WorkerArguments(p, options);
     if (const auto why = ReadOptions::ChooseMode(options)) return fail(*why);
     if (const auto why = FieldOptions::ChooseMode(options)) return fail(*why);
-
-    const QStringList positional = p.parser.positionalArguments();
-    const bool gangOption = options.all || options.jobs > 0 || !options.logDir.isEmpty();
     if (options.mode == Mode::ListPorts) {
-        // The list as JSON goes to standard output only.
-        if (!options.jsonPath.isEmpty() && options.jsonPath != QLatin1String("-"))
-            return fail(
-                QStringLiteral("--list-ports writes its JSON to standard output: --json -"));
-        bool anySetting = options.main.fInit != 0;
-        for (const OptionRow& row : OptionRows())
-            anySetting |= row.kind == OptionKind::Setting && p.set(row);
-        if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
-            !options.image.isEmpty() || anySetting || gangOption || options.read.backup() ||
-            options.read.verifyRead)
-            return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
+        if (const auto why = CheckListPorts(p, options)) return fail(*why);
         return options;
     }
 
-    for (const QString& text : positional) {
-        QString why;
-        const auto port = PortArgument::Parse(text, &why);
-        if (!port) return fail(why);
-        options.ports << *port;
+    if (const auto why = ReadPorts(p, options)) return fail(*why);
+    for (const Check check : kRunChecks) {
+        if (const auto why = check(options)) return fail(*why);
     }
-    if (options.ports.size() == 1) options.port = options.ports.front();
-    if (options.all) {
-        if (!options.ports.isEmpty())
-            return fail(QStringLiteral("--all searches every port: give no PORT with it"));
-        if (options.rewrite)
-            return fail(QStringLiteral(
-                "--rewrite does not search, so it cannot find the ports for --all: name them"));
-        if (options.autoCheck)
-            return fail(
-                QStringLiteral("--all and --auto-check exclude each other: --all "
-                               "updates the R/W of every port, --auto-check the first "
-                               "one found"));
-    }
-    if (options.gang()) {
-        if (options.autoCheck)
-            return fail(
-                QStringLiteral("--auto-check updates one R/W: name the PORTs, or give "
-                               "--all to update every R/W found"));
-        if (!options.logPath.isEmpty())
-            return fail(
-                QStringLiteral("--log takes the log of one port: with several, give "
-                               "--log-dir DIR for one file per port"));
-        if (options.progressFd >= 0)
-            return fail(QStringLiteral("--progress-fd is for one port's worker"));
-        if (options.portEntry) return fail(QStringLiteral("--port-entry is for one port's worker"));
-        // A worker is started with its arguments as text, which cannot
-        // carry bytes that are no UTF-8.
-        for (const auto& [name, path] :
-             {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir},
-              std::pair{"--codes-file", options.codesFile}}) {
-            if (HasForeignBytes(path)) {
-                return fail(
-                    QStringLiteral("%1 %2: the name is no UTF-8, and the workers of several "
-                                   "R/Ws cannot be given it: rename it, or update one R/W "
-                                   "at a time")
-                        .arg(QLatin1String(name), DisplayFileName(path)));
-            }
-        }
-    }
-    if (options.portEntry && !options.port)
-        return fail(QStringLiteral("--port-entry goes with the worker's one PORT"));
-    if (options.rewrite && options.ports.isEmpty())
-        return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));
-    if (options.ports.isEmpty() && !options.autoCheck && !options.all)
-        return fail(QStringLiteral(
-            "name the PORT (COM7, /dev/ttyUSB0, ttyUSB0), or give --auto-check or --all"));
-    if (options.rewrite && options.autoCheck)
-        return fail(
-            QStringLiteral("--rewrite does not search: give the PORT without --auto-check"));
-    // The search would go over every port and update the first R/W it
-    // finds, whatever the PORT names.
-    if (options.autoCheck && !options.ports.isEmpty())
-        return fail(
-            QStringLiteral("--auto-check searches every port: give no PORT with it, or "
-                           "name the PORT without --auto-check"));
-    if (options.mode == Mode::Info && !options.image.isEmpty())
-        return fail(QStringLiteral("--info writes nothing: --image does not apply"));
-    if (options.mode == Mode::Info && (options.skipCurrent || options.refuseOlder))
-        return fail(
-            QStringLiteral("--info writes nothing: --skip-current and --refuse-older "
-                           "do not apply"));
-    // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
-    // written into another ROM size it would land at the wrong addresses.
-    // The field check's update step is an update.
-    if ((options.mode == Mode::Update || options.mode == Mode::FieldCheck) &&
-        options.option.fROMSize != kCarriedImageRomSize && options.image.isEmpty()) {
-        return fail(QStringLiteral("--rom-size %1 needs --image: the firmware this program "
-                                   "carries is for a 256K user area")
-                        .arg(RomSizeName(options.option.fROMSize)));
-    }
-    if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
-        return fail(QStringLiteral("--json and --log name the same file"));
-    if (const auto why = ReadOptions::Check(options)) return fail(*why);
-    if (const auto why = FieldOptions::Check(options)) return fail(*why);
     return options;
 }
