@@ -161,28 +161,14 @@ Verdict ReadRows(const Parser& p, CliOptions& options) {
     return std::nullopt;
 }
 
-// The options of one port's run, passed on to every worker of a gang as
-// they were given. Flags first, then the options with a value.
-const char* const kPerPortFlags[] = {"rewrite", "info", "init",         "init-scan-mode", "debug",
-                                     "tx",      "rx",   "skip-current", "refuse-older"};
-const char* const kPerPortValues[] = {"image", "cpu", "codes-file", "history-db"};
-
-QStringList WorkerArguments(const Parser& p, const CliOptions& options) {
+// The options of one port's run as they were given, in the order a worker of
+// a gang is started with them.
+QStringList WorkerArguments(const Parser& p) {
     QStringList arguments;
-    // A worker of several R/Ws names its backup itself.
-    if (!options.read.backupDir.isEmpty())
-        arguments << QStringLiteral("--backup-dir") << options.read.backupDir;
-    if (options.read.verifyRead) arguments << QStringLiteral("--verify-read");
-    for (const char* name : kPerPortFlags)
-        if (p.set(name)) arguments << QStringLiteral("--") + QLatin1String(name);
-    for (const char* name : kPerPortValues) {
-        if (p.set(name))
-            arguments << QStringLiteral("--") + QLatin1String(name)
-                      << p.parser.value(QLatin1String(name));
-    }
-    for (const OptionRow& row : OptionRows()) {
-        if (row.kind == OptionKind::Setting && p.set(row))
-            arguments << QStringLiteral("--") + row.longName() << p.value(row);
+    for (const OptionRow* row : OptionRowsInPlace(&OptionRow::workerPlace)) {
+        if (!p.set(*row)) continue;
+        arguments << QStringLiteral("--") + row->longName();
+        if (row->takesValue()) arguments << p.value(*row);
     }
     return arguments;
 }
@@ -411,7 +397,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     if (const auto why = ReadRows(p, options)) return fail(*why);
     if (history) return options;
 
-    options.perPortArguments = WorkerArguments(p, options);
+    options.perPortArguments = WorkerArguments(p);
     if (const auto why = ReadOptions::ChooseMode(options)) return fail(*why);
     if (const auto why = FieldOptions::ChooseMode(options)) return fail(*why);
     if (options.mode == Mode::ListPorts) {
