@@ -163,7 +163,7 @@ Verdict ReadRows(const Parser& p, CliOptions& options) {
 
 // The options of one port's run as they were given, in the order a worker of
 // a gang is started with them.
-QStringList WorkerArguments(const Parser& p) {
+QStringList WorkerCommandLine(const Parser& p) {
     QStringList arguments;
     for (const OptionRow* row : OptionRowsInPlace(&OptionRow::workerPlace)) {
         if (!p.set(*row)) continue;
@@ -191,7 +191,8 @@ Verdict CheckHistoryFilters(const Parser& p) {
     return std::nullopt;
 }
 
-// --history lists the records, and takes nothing of a run.
+// --history lists the records: with no other mode and no PORT, its JSON on
+// standard output.
 Verdict ChooseHistory(const Parser& p, CliOptions& options) {
     if (options.mode != Mode::Update)
         return QStringLiteral(
@@ -397,7 +398,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     if (const auto why = ReadRows(p, options)) return fail(*why);
     if (history) return options;
 
-    options.perPortArguments = WorkerArguments(p);
+    options.perPortArguments = WorkerCommandLine(p);
     if (const auto why = ReadOptions::ChooseMode(options)) return fail(*why);
     if (const auto why = FieldOptions::ChooseMode(options)) return fail(*why);
     if (options.mode == Mode::ListPorts) {
