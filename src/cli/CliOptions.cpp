@@ -1,13 +1,13 @@
 #include "cli/CliOptions.h"
 
-#include <sys/stat.h>
-
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
 #include "cli/CliText.h"
+#include "cli/FieldOptions.h"
 #include "cli/NativeName.h"
+#include "cli/OptionRow.h"
 #include "cli/ReadOptions.h"
 #include "cli/RunHistory.h"
 #include "cli/SettingOptions.h"
@@ -27,20 +27,6 @@ const QString kDescription = QStringLiteral(
 const QString kPortHelp = QStringLiteral(
     "COM name (COM33), device path (/dev/ttyUSB0), /dev/serial/by-id/... link, or device "
     "name (ttyUSB0, looked up in /dev). Several PORTs update several R/Ws at once.");
-
-// The options that take one value, besides the settings.
-const char* const kValueOptions[] = {"jobs",   "log-dir",     "image",      "cpu",        "json",
-                                     "log",    "progress-fd", "codes-file", "history-db", "since",
-                                     "result", "port",        "fw-version", "limit",      "config"};
-
-// The most workers a gang runs at once: there are no more COM numbers.
-constexpr int kMaxJobs = 255;
-
-// The options of one port's run, passed on to every worker of a gang as
-// they were given. Flags first, then the options with a value.
-const char* const kPerPortFlags[] = {"rewrite", "info", "init",         "init-scan-mode", "debug",
-                                     "tx",      "rx",   "skip-current", "refuse-older"};
-const char* const kPerPortValues[] = {"image", "cpu", "codes-file", "history-db"};
 
 const QString kEpilogue = QStringLiteral(
     "\n"
@@ -110,130 +96,248 @@ const QString kEpilogue = QStringLiteral(
     "devices COM97 up. A device the map lacks gets the next free number from COM97 up.\n"
     "Opening a port needs membership of the group that owns it (usually dialout).\n");
 
+// The parser with every row of the option table registered.
 struct Parser {
     QCommandLineParser parser;
-    // Not addHelpOption: its --help-all lists Qt's own options, which this
-    // program does not take.
-    QCommandLineOption help{{"h", "help"}, "Show this help."};
-    QCommandLineOption version{{"v", "version"}, "Show the program's name and version."};
 
     Parser() {
-        parser.addOption(help);
-        parser.addOption(version);
         parser.setApplicationDescription(kDescription);
         parser.addPositionalArgument(QStringLiteral("PORT"), kPortHelp,
                                      QStringLiteral("[PORT...]"));
-        const auto add = [this](const QStringList& names, const QString& text,
-                                const QString& value = QString()) {
-            parser.addOption(QCommandLineOption(names, text, value));
-        };
-        add({"auto-check"}, "Search every port at every bit rate for the R/W (no PORT).");
-        add({"all"},
-            "Update the R/W on every port where the search finds one, each port in a worker "
-            "of its own. Ports without an R/W are listed, not counted.");
-        add({"jobs"},
-            "With several PORTs or --all: run at most N updates at a time (default: all).", "N");
-        add({"log-dir"},
-            "With several PORTs or --all: append each port's log, with ISO 8601 time stamps, "
-            "to DIR/COM<n>.log (DIR is created).",
-            "DIR");
-        add({"rewrite"},
-            "Re-write mode: the R/W's firmware does not answer after a failed update; go "
-            "straight to its boot program without searching (needs PORT).");
-        add({"image"},
-            "Write this Intel HEX (.HEX) or S-record (.MOT) file instead of the firmware the "
-            "program carries. A file that cannot be used is refused (status 4) before "
-            "anything is sent.",
-            "FILE");
-        add({"cpu"}, "The R/W's microcontroller: rx231 (default), rx630, rx63t.", "CPU");
-        add({"skip-current"},
-            "Leave an R/W whose ROM version is the image's version as it is: nothing is "
-            "erased or written, the result is \"current\" (status 0).");
-        add({"refuse-older"},
-            "Refuse an image older than the R/W's firmware, or whose version cannot be "
-            "compared with it (re-write mode): the R/W is left as it is (status 3). Without "
-            "it an older image is written after a warning.");
-        add({"info"},
-            "Identify mode: switch the R/W to program mode, connect to the boot program, print "
-            "its inquiry answers, end the boot mode and check that the firmware answers "
-            "again. Nothing is erased or written.");
-        add({"history-db"},
-            "Record each run in this history database: a file (SQLite) or "
-            "postgresql://[user@][host][:port][/database][?parameters] that the stations of a "
-            "line share; the password comes from ~/.pgpass or the service file, never from "
-            "here (default: the station's own file, see docs/HISTORY.md).",
-            "DB");
-        add({"history"},
-            "List the runs recorded in the history, newest first (--json - for a JSON array), "
-            "filtered by --since, --result, --port, --fw-version, --limit.");
-        add({"since"}, "With --history: runs started at or after this ISO 8601 date or time.",
-            "TIME");
-        add({"result"},
-            "With --history: runs with this result (ok, failed, current, not-found, ...).",
-            "RESULT");
-        add({"port"}, "With --history: runs on this port (COM7, /dev/ttyUSB0).", "PORT");
-        add({"fw-version"},
-            "With --history: runs that wrote this image version or left the R/W at it "
-            "(V01.05.00).",
-            "VERSION");
-        add({"limit"}, "With --history: at most N records.", "N");
-        add({"list-ports"},
-            "List the serial ports: COM name, device path, by-id link, USB ids, serial "
-            "number, description.");
-        add({"json"},
-            "Write the result as one JSON object to FILE at the end (- for stdout; the log "
-            "then goes to stderr); with several R/Ws, an array of one object per port.",
-            "FILE");
-        add({"log"},
-            "Append every log line, with an ISO 8601 time stamp, to FILE. Outputs are never "
-            "the --image file or each other, and a symbolic link is not followed.",
-            "FILE");
-        add({"config"},
-            "Read settings from this file after /etc/nvq-hx08/update.conf and "
-            "$XDG_CONFIG_HOME/nvq-hx08/update.conf; the command line overrides them all. Keys "
-            "are the long options (cpu, rom-size, boot-rate, reset-wait, jobs, log-dir, ...).",
-            "FILE");
-        add({"show-config"},
-            "Print the effective settings and where each came from (file and line, the "
-            "command line, or the default), then end.");
-        add({"codes-file"},
-            "Read the access codes from FILE: NVQ_PROG_MODE_CODE=, NVQ_ID_CODE1=, "
-            "NVQ_ID_CODE2= lines. The file must be the user's own and readable by no one "
-            "else (chmod 600), and no symbolic link; else nothing is sent (status 2).",
-            "FILE");
-        ReadOptions::AddTo(parser);
-        FieldOptions::AddTo(parser);
-        for (const SettingOption& setting : kSettingOptions) {
-            add({QLatin1String(setting.name)}, QLatin1String(setting.help),
-                QLatin1String(setting.valueName));
+        // Not addHelpOption: its --help-all lists Qt's own options, which this
+        // program does not take.
+        for (const OptionRow& row : OptionRows()) {
+            QStringList names;
+            if (row.shortName != 0) names << QString(QLatin1Char(row.shortName));
+            names << row.longName();
+            QCommandLineOption option(names, row.helpText(),
+                                      row.takesValue() ? QLatin1String(row.valueName) : QString());
+            if (row.help == nullptr) option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
         }
-        add({"init"}, "After a good update, the factory re-initialisation of the R/W's data.");
-        add({"init-scan-mode"}, "The scan-mode variant of --init (implies --init).");
-        add({"debug"},
-            "Show diagnostic log lines (with the effective settings), and the program's own "
-            "diagnostics on stderr (why a wait failed, the stages of the run).");
-        add({"tx"}, "With --debug: show the bytes sent.");
-        add({"rx"}, "With --debug: show the bytes received.");
-        // A worker of a gang reports its progress to its parent through this
-        // descriptor; not for users.
-        QCommandLineOption progressFd(QStringList{"progress-fd"}, QString(), "FD");
-        progressFd.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(progressFd);
-        // The port a gang's parent resolved for its worker, "COM<n>=<device>";
-        // not for users.
-        QCommandLineOption portEntry(QStringList{"port-entry"}, QString(), "ENTRY");
-        portEntry.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(portEntry);
     }
+
+    bool set(const char* name) const { return parser.isSet(QLatin1String(name)); }
+    bool set(const OptionRow& row) const { return parser.isSet(row.longName()); }
+    QString value(const OptionRow& row) const { return parser.value(row.longName()); }
 };
 
-std::optional<int32_t> CpuTypeOf(const QString& text) {
-    const QString cpu = text.toLower();
-    if (cpu == QLatin1String("rx231")) return kCpuRX231;
-    if (cpu == QLatin1String("rx630")) return kCpuRX630;
-    if (cpu == QLatin1String("rx63t")) return kCpuRX63T;
+using Mode = CliOptions::Mode;
+// The usage error's text, or nothing when the options pass.
+using Verdict = std::optional<QString>;
+
+// Help, the version and the settings end the command line at once: nothing
+// else on it is read.
+std::optional<Mode> EarlyMode(const Parser& p) {
+    if (p.set("help")) return Mode::Help;
+    if (p.set("version")) return Mode::Version;
+    if (p.set("show-config")) return Mode::ShowConfig;
     return std::nullopt;
 }
+
+// An option of one value given twice: the parser would take the last one
+// and never look at the others, and a script that names a port's image twice
+// means neither for certain.
+Verdict CheckGivenOnce(const Parser& p) {
+    const QStringList found = p.parser.optionNames();
+    for (const OptionRow& row : OptionRows()) {
+        if (row.takesValue() && found.count(row.longName()) > 1)
+            return QStringLiteral("--%1 is given more than once: give it once").arg(row.longName());
+    }
+    return std::nullopt;
+}
+
+// Every row of the option table given: a value where one is needed, then
+// the value read by the row's reader.
+Verdict ReadRows(const Parser& p, CliOptions& options) {
+    for (const OptionRow& row : OptionRows()) {
+        if (!p.set(row)) continue;
+        if (const auto why = row.RefuseEmpty(p.value(row))) return why;
+    }
+    for (const OptionRow& row : OptionRows()) {
+        if (!p.set(row)) continue;
+        if (const auto why = row.Read(row.takesValue() ? p.value(row) : QString(), options))
+            return why;
+    }
+    return std::nullopt;
+}
+
+// The options of one port's run as they were given, in the order a worker of
+// a gang is started with them.
+QStringList WorkerCommandLine(const Parser& p) {
+    QStringList arguments;
+    for (const OptionRow* row : OptionRowsInPlace(&OptionRow::workerPlace)) {
+        if (!p.set(*row)) continue;
+        arguments << QStringLiteral("--") + row->longName();
+        if (row->takesValue()) arguments << p.value(*row);
+    }
+    return arguments;
+}
+
+Verdict ChooseInfoOrListPorts(const Parser& p, CliOptions& options) {
+    if (p.set("info")) options.mode = Mode::Info;
+    if (p.set("list-ports")) {
+        if (options.mode == Mode::Info)
+            return QStringLiteral("--info and --list-ports exclude each other");
+        options.mode = Mode::ListPorts;
+    }
+    return std::nullopt;
+}
+
+Verdict CheckHistoryFilters(const Parser& p) {
+    for (const char* name : {"since", "result", "port", "fw-version", "limit"}) {
+        if (p.set(name) && !p.set("history"))
+            return QStringLiteral("--%1 filters --history").arg(QLatin1String(name));
+    }
+    return std::nullopt;
+}
+
+// --history lists the records: with no other mode and no PORT, its JSON on
+// standard output.
+Verdict ChooseHistory(const Parser& p, CliOptions& options) {
+    if (options.mode != Mode::Update)
+        return QStringLiteral(
+            "--history lists the records: give no --info or --list-ports with it");
+    options.mode = Mode::History;
+    if (p.set("json") && p.parser.value(QStringLiteral("json")) != QLatin1String("-"))
+        return QStringLiteral("--history writes its JSON to standard output: --json -");
+    if (!p.parser.positionalArguments().isEmpty())
+        return QStringLiteral("--history takes no PORT: filter with --port");
+    return std::nullopt;
+}
+
+bool GangOption(const CliOptions& options) {
+    return options.all || options.jobs > 0 || !options.logDir.isEmpty();
+}
+
+// --list-ports lists the ports, and takes nothing of a run.
+Verdict CheckListPorts(const Parser& p, const CliOptions& options) {
+    // The list as JSON goes to standard output only.
+    if (!options.jsonPath.isEmpty() && options.jsonPath != QLatin1String("-"))
+        return QStringLiteral("--list-ports writes its JSON to standard output: --json -");
+    bool anySetting = options.main.fInit != 0;
+    for (const OptionRow& row : OptionRows())
+        anySetting |= row.kind == OptionKind::Setting && p.set(row);
+    if (!p.parser.positionalArguments().isEmpty() || options.autoCheck || options.rewrite ||
+        !options.image.isEmpty() || anySetting || GangOption(options) || options.read.backup() ||
+        options.read.verifyRead)
+        return QStringLiteral("--list-ports takes no PORT and no update options");
+    return std::nullopt;
+}
+
+Verdict ReadPorts(const Parser& p, CliOptions& options) {
+    for (const QString& text : p.parser.positionalArguments()) {
+        QString why;
+        const auto port = PortArgument::Parse(text, &why);
+        if (!port) return why;
+        options.ports << *port;
+    }
+    if (options.ports.size() == 1) options.port = options.ports.front();
+    return std::nullopt;
+}
+
+Verdict CheckAll(const CliOptions& options) {
+    if (!options.all) return std::nullopt;
+    if (!options.ports.isEmpty())
+        return QStringLiteral("--all searches every port: give no PORT with it");
+    if (options.rewrite)
+        return QStringLiteral(
+            "--rewrite does not search, so it cannot find the ports for --all: name them");
+    if (options.autoCheck)
+        return QStringLiteral(
+            "--all and --auto-check exclude each other: --all updates the R/W of every port, "
+            "--auto-check the first one found");
+    return std::nullopt;
+}
+
+Verdict CheckGang(const CliOptions& options) {
+    if (!options.gang()) return std::nullopt;
+    if (options.autoCheck)
+        return QStringLiteral(
+            "--auto-check updates one R/W: name the PORTs, or give --all to update every R/W "
+            "found");
+    if (!options.logPath.isEmpty())
+        return QStringLiteral(
+            "--log takes the log of one port: with several, give --log-dir DIR for one file per "
+            "port");
+    if (options.progressFd >= 0) return QStringLiteral("--progress-fd is for one port's worker");
+    if (options.portEntry) return QStringLiteral("--port-entry is for one port's worker");
+    // A worker is started with its arguments as text, which cannot carry
+    // bytes that are no UTF-8.
+    for (const auto& [name, path] :
+         {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir},
+          std::pair{"--codes-file", options.codesFile}}) {
+        if (HasForeignBytes(path)) {
+            return QStringLiteral(
+                       "%1 %2: the name is no UTF-8, and the workers of several R/Ws cannot be "
+                       "given it: rename it, or update one R/W at a time")
+                .arg(QLatin1String(name), DisplayFileName(path));
+        }
+    }
+    return std::nullopt;
+}
+
+// Which R/W the run goes to: the PORTs named, or the search's.
+Verdict CheckPortChoice(const CliOptions& options) {
+    if (options.portEntry && !options.port)
+        return QStringLiteral("--port-entry goes with the worker's one PORT");
+    if (options.rewrite && options.ports.isEmpty())
+        return QStringLiteral("--rewrite needs the PORT: it does not search");
+    if (options.ports.isEmpty() && !options.autoCheck && !options.all)
+        return QStringLiteral(
+            "name the PORT (COM7, /dev/ttyUSB0, ttyUSB0), or give --auto-check or --all");
+    if (options.rewrite && options.autoCheck)
+        return QStringLiteral("--rewrite does not search: give the PORT without --auto-check");
+    // The search would go over every port and update the first R/W it
+    // finds, whatever the PORT names.
+    if (options.autoCheck && !options.ports.isEmpty())
+        return QStringLiteral(
+            "--auto-check searches every port: give no PORT with it, or name the PORT without "
+            "--auto-check");
+    return std::nullopt;
+}
+
+Verdict CheckInfoWritesNothing(const CliOptions& options) {
+    if (options.mode != Mode::Info) return std::nullopt;
+    if (!options.image.isEmpty())
+        return QStringLiteral("--info writes nothing: --image does not apply");
+    if (options.skipCurrent || options.refuseOlder)
+        return QStringLiteral(
+            "--info writes nothing: --skip-current and --refuse-older do not apply");
+    return std::nullopt;
+}
+
+// The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
+// written into another ROM size it would land at the wrong addresses. The
+// field check's update step is an update.
+Verdict CheckRomSizeNeedsImage(const CliOptions& options) {
+    if ((options.mode == Mode::Update || options.mode == Mode::FieldCheck) &&
+        options.option.fROMSize != kCarriedImageRomSize && options.image.isEmpty()) {
+        return QStringLiteral(
+                   "--rom-size %1 needs --image: the firmware this program carries is for a "
+                   "256K user area")
+            .arg(RomSizeName(options.option.fROMSize));
+    }
+    return std::nullopt;
+}
+
+Verdict CheckOutputsDiffer(const CliOptions& options) {
+    if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
+        return QStringLiteral("--json and --log name the same file");
+    return std::nullopt;
+}
+
+// What the options of a run exclude of each other once its PORTs are read,
+// in the order they are checked.
+using Check = Verdict (*)(const CliOptions& options);
+constexpr Check kRunChecks[] = {CheckAll,
+                                CheckGang,
+                                CheckPortChoice,
+                                CheckInfoWritesNothing,
+                                CheckRomSizeNeedsImage,
+                                CheckOutputsDiffer,
+                                ReadOptions::Check,
+                                FieldOptions::Check};
 
 }  // namespace
 
@@ -272,273 +376,45 @@ QString CliOptions::HelpText() {
 
 std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QString* error) {
     Parser p;
-    QCommandLineParser& parser = p.parser;
     const auto fail = [error](const QString& text) {
         *error = text;
         return std::nullopt;
     };
     // The parser's text quotes what it did not take, as it was typed.
-    if (!parser.parse(arguments)) return fail(DisplayFileName(parser.errorText()));
+    if (!p.parser.parse(arguments)) return fail(DisplayFileName(p.parser.errorText()));
 
     CliOptions options;
-    if (parser.isSet(p.help)) {
-        options.mode = Mode::Help;
+    if (const auto mode = EarlyMode(p)) {
+        options.mode = *mode;
         return options;
     }
-    if (parser.isSet(p.version)) {
-        options.mode = Mode::Version;
-        return options;
-    }
-    if (parser.isSet(QStringLiteral("show-config"))) {
-        options.mode = Mode::ShowConfig;
-        return options;
-    }
-
-    const auto set = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
-    const auto value = [&parser](const char* name) { return parser.value(QLatin1String(name)); };
-
-    // An option of one value given twice: the parser would take the last
-    // one and never look at the others, and a script that names a port's
-    // image twice means neither for certain.
-    QStringList singleValued;
-    for (const char* name : kValueOptions) singleValued << QLatin1String(name);
-    for (const SettingOption& setting : kSettingOptions)
-        singleValued << QLatin1String(setting.name);
-    const QStringList found = parser.optionNames();
-    for (const QString& name : singleValued) {
-        if (found.count(name) > 1)
-            return fail(QStringLiteral("--%1 is given more than once: give it once").arg(name));
-    }
-
-    options.autoCheck = set("auto-check");
-    options.rewrite = set("rewrite");
-    options.debug = set("debug");
-    options.skipCurrent = set("skip-current");
-    options.refuseOlder = set("refuse-older");
-    options.tx = set("tx");
-    options.rx = set("rx");
-    if (set("info")) options.mode = Mode::Info;
-    if (set("list-ports")) {
-        if (options.mode == Mode::Info)
-            return fail(QStringLiteral("--info and --list-ports exclude each other"));
-        options.mode = Mode::ListPorts;
-    }
+    if (const auto why = CheckGivenOnce(p)) return fail(*why);
+    // The mode follows from the options given, before any value is read.
+    if (const auto why = ChooseInfoOrListPorts(p, options)) return fail(*why);
+    // A build without the history refuses what needs it.
     for (const char* name : {"history", "history-db"}) {
         const auto notKept = RunHistory::NotKept(QStringLiteral("--") + QLatin1String(name));
-        if (set(name) && notKept) return fail(*notKept);
+        if (p.set(name) && notKept) return fail(*notKept);
     }
-    if (set("history-db")) {
-        options.historyDb = value("history-db");
-        QString why;
-        if (options.historyDb.isEmpty() || !RunHistory::CheckLocation(options.historyDb, &why))
-            return fail(why.isEmpty() ? QStringLiteral("--history-db needs a value") : why);
+    if (const auto why = CheckHistoryFilters(p)) return fail(*why);
+    const bool history = p.set("history");
+    if (history) {
+        if (const auto why = ChooseHistory(p, options)) return fail(*why);
     }
-    for (const char* name : {"since", "result", "port", "fw-version", "limit"}) {
-        if (set(name) && !set("history"))
-            return fail(QStringLiteral("--%1 filters --history").arg(QLatin1String(name)));
-    }
-    if (set("history")) {
-        if (options.mode != Mode::Update)
-            return fail(
-                QStringLiteral("--history lists the records: give no --info or "
-                               "--list-ports with it"));
-        options.mode = Mode::History;
-        HistoryFilter& filter = options.historyFilter;
-        if (set("since")) {
-            const QDateTime since = RunHistory::SinceOf(value("since"));
-            if (!since.isValid())
-                return fail(QStringLiteral("--since %1: give an ISO 8601 date or time "
-                                           "(2025-06-03, 2025-06-03T08:00:00Z)")
-                                .arg(DisplayFileName(value("since"))));
-            filter.since = since;
-        }
-        if (set("result")) {
-            filter.result = RunHistory::ResultNamed(value("result"));
-            if (!filter.result)
-                return fail(QStringLiteral("--result takes one of: ") +
-                            RunHistory::ResultNames().join(QStringLiteral(", ")));
-        }
-        filter.port = value("port");
-        filter.version = value("fw-version");
-        if (set("limit")) {
-            bool ok = false;
-            filter.limit = value("limit").toInt(&ok);
-            if (!ok || filter.limit < 1)
-                return fail(QStringLiteral("--limit takes a number of records, 1 or more"));
-        }
-        options.jsonPath = value("json");
-        if (set("json") && options.jsonPath != QLatin1String("-"))
-            return fail(QStringLiteral("--history writes its JSON to standard output: --json -"));
-        if (!parser.positionalArguments().isEmpty())
-            return fail(QStringLiteral("--history takes no PORT: filter with --port"));
-        return options;
-    }
+    if (const auto why = ReadRows(p, options)) return fail(*why);
+    if (history) return options;
 
-    if (const auto why = ReadOptions::Apply(parser, options)) return fail(*why);
-    if (const auto why = FieldOptions::Apply(parser, options)) return fail(*why);
-
-    // Options whose value must not be empty.
-    for (const char* name : {"image", "cpu", "json", "log", "log-dir", "codes-file"}) {
-        if (set(name) && value(name).isEmpty())
-            return fail(QStringLiteral("--%1 needs a value").arg(QLatin1String(name)));
-    }
-    if (set("image")) options.image = value("image");
-    if (set("cpu")) {
-        const auto cpu = CpuTypeOf(value("cpu"));
-        if (!cpu) return fail(QStringLiteral("--cpu takes rx231, rx630 or rx63t"));
-        options.option.fCPUType = *cpu;
-    }
-    if (set("json")) options.jsonPath = value("json");
-    if (set("codes-file")) options.codesFile = value("codes-file");
-    for (const SettingOption& setting : kSettingOptions) {
-        const QString name = QLatin1String(setting.name);
-        QString why;
-        if (parser.isSet(name) &&
-            !ApplySetting(name, parser.value(name), options.option, options.main, &why))
-            return fail(why);
-    }
-    if (set("init") || set("init-scan-mode")) options.main.fInit = 1;
-    if (set("init-scan-mode")) options.main.fInitScanMode = 1;
-    if (set("log")) options.logPath = value("log");
-    options.all = set("all");
-    if (set("log-dir")) options.logDir = value("log-dir");
-    if (set("jobs")) {
-        static const QRegularExpression kDigits(QStringLiteral("^\\d{1,3}$"));
-        const QString jobs = value("jobs");
-        options.jobs = kDigits.match(jobs).hasMatch() ? jobs.toInt() : 0;
-        if (options.jobs < 1 || options.jobs > kMaxJobs)
-            return fail(QStringLiteral("--jobs %1: give the number of updates at a time, 1 to %2")
-                            .arg(DisplayFileName(jobs))
-                            .arg(kMaxJobs));
-    }
-    if (set("progress-fd")) {
-        bool ok = false;
-        options.progressFd = value("progress-fd").toInt(&ok);
-        if (!ok || options.progressFd < 0)
-            return fail(QStringLiteral("--progress-fd takes a file descriptor"));
-        // The channel of a gang's worker to its parent is a pipe; anything
-        // else (a terminal, a file, the serial line) would take the
-        // progress records as if they were its own.
-        struct stat info {};
-        if (::fstat(options.progressFd, &info) != 0 || !S_ISFIFO(info.st_mode))
-            return fail(QStringLiteral("--progress-fd %1 is no pipe: it is the channel of a "
-                                       "worker of several R/Ws to its parent")
-                            .arg(options.progressFd));
-    }
-    if (set("port-entry")) {
-        options.portEntry = WorkerPortEntry::Parse(value("port-entry"));
-        if (!options.portEntry)
-            return fail(QStringLiteral("--port-entry takes COM<n>=<device>, n from 1 to 255"));
-    }
-    for (const char* name : kPerPortFlags)
-        if (set(name)) options.perPortArguments << QStringLiteral("--") + QLatin1String(name);
-    for (const char* name : kPerPortValues) {
-        if (set(name))
-            options.perPortArguments << QStringLiteral("--") + QLatin1String(name) << value(name);
-    }
-    for (const SettingOption& setting : kSettingOptions) {
-        if (set(setting.name)) {
-            options.perPortArguments << QStringLiteral("--") + QLatin1String(setting.name)
-                                     << value(setting.name);
-        }
-    }
-
-    const QStringList positional = parser.positionalArguments();
-    const bool gangOption = options.all || options.jobs > 0 || !options.logDir.isEmpty();
-
-    bool anySetting = set("init") || set("init-scan-mode");
-    for (const SettingOption& setting : kSettingOptions) anySetting |= set(setting.name);
+    options.perPortArguments = WorkerCommandLine(p);
+    if (const auto why = ReadOptions::ChooseMode(options)) return fail(*why);
+    if (const auto why = FieldOptions::ChooseMode(options)) return fail(*why);
     if (options.mode == Mode::ListPorts) {
-        // The list as JSON goes to standard output only.
-        if (!options.jsonPath.isEmpty() && options.jsonPath != QLatin1String("-"))
-            return fail(
-                QStringLiteral("--list-ports writes its JSON to standard output: --json -"));
-        if (!positional.isEmpty() || options.autoCheck || options.rewrite ||
-            !options.image.isEmpty() || anySetting || gangOption || options.read.backup() ||
-            options.read.verifyRead)
-            return fail(QStringLiteral("--list-ports takes no PORT and no update options"));
+        if (const auto why = CheckListPorts(p, options)) return fail(*why);
         return options;
     }
 
-    for (const QString& text : positional) {
-        QString why;
-        const auto port = PortArgument::Parse(text, &why);
-        if (!port) return fail(why);
-        options.ports << *port;
+    if (const auto why = ReadPorts(p, options)) return fail(*why);
+    for (const Check check : kRunChecks) {
+        if (const auto why = check(options)) return fail(*why);
     }
-    if (options.ports.size() == 1) options.port = options.ports.front();
-    if (options.all) {
-        if (!options.ports.isEmpty())
-            return fail(QStringLiteral("--all searches every port: give no PORT with it"));
-        if (options.rewrite)
-            return fail(QStringLiteral(
-                "--rewrite does not search, so it cannot find the ports for --all: name them"));
-        if (options.autoCheck)
-            return fail(
-                QStringLiteral("--all and --auto-check exclude each other: --all "
-                               "updates the R/W of every port, --auto-check the first "
-                               "one found"));
-    }
-    if (options.gang()) {
-        if (options.autoCheck)
-            return fail(
-                QStringLiteral("--auto-check updates one R/W: name the PORTs, or give "
-                               "--all to update every R/W found"));
-        if (!options.logPath.isEmpty())
-            return fail(
-                QStringLiteral("--log takes the log of one port: with several, give "
-                               "--log-dir DIR for one file per port"));
-        if (options.progressFd >= 0)
-            return fail(QStringLiteral("--progress-fd is for one port's worker"));
-        if (options.portEntry) return fail(QStringLiteral("--port-entry is for one port's worker"));
-        // A worker is started with its arguments as text, which cannot
-        // carry bytes that are no UTF-8.
-        for (const auto& [name, path] :
-             {std::pair{"--image", options.image}, std::pair{"--log-dir", options.logDir},
-              std::pair{"--codes-file", options.codesFile}}) {
-            if (HasForeignBytes(path)) {
-                return fail(
-                    QStringLiteral("%1 %2: the name is no UTF-8, and the workers of several "
-                                   "R/Ws cannot be given it: rename it, or update one R/W "
-                                   "at a time")
-                        .arg(QLatin1String(name), DisplayFileName(path)));
-            }
-        }
-    }
-    if (options.portEntry && !options.port)
-        return fail(QStringLiteral("--port-entry goes with the worker's one PORT"));
-    if (options.rewrite && options.ports.isEmpty())
-        return fail(QStringLiteral("--rewrite needs the PORT: it does not search"));
-    if (options.ports.isEmpty() && !options.autoCheck && !options.all)
-        return fail(QStringLiteral(
-            "name the PORT (COM7, /dev/ttyUSB0, ttyUSB0), or give --auto-check or --all"));
-    if (options.rewrite && options.autoCheck)
-        return fail(
-            QStringLiteral("--rewrite does not search: give the PORT without --auto-check"));
-    // The search would go over every port and update the first R/W it
-    // finds, whatever the PORT names.
-    if (options.autoCheck && !options.ports.isEmpty())
-        return fail(
-            QStringLiteral("--auto-check searches every port: give no PORT with it, or "
-                           "name the PORT without --auto-check"));
-    if (options.mode == Mode::Info && !options.image.isEmpty())
-        return fail(QStringLiteral("--info writes nothing: --image does not apply"));
-    if (options.mode == Mode::Info && (options.skipCurrent || options.refuseOlder))
-        return fail(
-            QStringLiteral("--info writes nothing: --skip-current and --refuse-older "
-                           "do not apply"));
-    // The carried firmware is a dump of a 256 KiB user area from 0xFFFC0000:
-    // written into another ROM size it would land at the wrong addresses.
-    // The field check's update step is an update.
-    if ((options.mode == Mode::Update || options.mode == Mode::FieldCheck) &&
-        options.option.fROMSize != kCarriedImageRomSize && options.image.isEmpty()) {
-        return fail(QStringLiteral("--rom-size %1 needs --image: the firmware this program "
-                                   "carries is for a 256K user area")
-                        .arg(RomSizeName(options.option.fROMSize)));
-    }
-    if (!options.jsonPath.isEmpty() && options.jsonPath == options.logPath)
-        return fail(QStringLiteral("--json and --log name the same file"));
-    if (const auto why = ReadOptions::Check(options)) return fail(*why);
-    if (const auto why = FieldOptions::Check(options)) return fail(*why);
     return options;
 }

@@ -22,8 +22,9 @@ struct WorkerPortEntry {
 };
 
 // The command line of the headless front end, read with QCommandLineParser
-// and checked whole before anything is opened or sent: a value that cannot
-// be used is a usage error (status 2) naming the option or argument.
+// from the option table (OptionRows.cpp) and checked whole before anything
+// is opened or sent: a value that cannot be used is a usage error (status 2)
+// naming the option or argument.
 struct CliOptions {
     enum class Mode {
         Update,      // find the R/W and update it (the default)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QCommandLineParser>
 #include <QString>
 #include <optional>
+
+#include "cli/OptionRow.h"
 
 struct CliOptions;
 
@@ -10,7 +11,8 @@ struct CliOptions;
 // the R/W's user area, nothing erased or written), --backup FILE and
 // --backup-dir DIR (the flash as it was, read before an update erases it),
 // --verify-read (the written range read back and compared after the CRC
-// verify). Kept apart from the other options so that each is one row.
+// verify). Their rows are in the option table; these are the rows' readers
+// and what the options exclude.
 struct ReadOptions {
     QString readPath;    // --read
     QString backupPath;  // --backup
@@ -19,10 +21,14 @@ struct ReadOptions {
 
     bool backup() const { return !backupPath.isEmpty() || !backupDir.isEmpty(); }
 
-    static void AddTo(QCommandLineParser& parser);
-    // Takes the read options into options (options.mode becomes Read with
-    // --read); the usage error's text when they do not fit the rest.
-    static std::optional<QString> Apply(const QCommandLineParser& parser, CliOptions& options);
+    static std::optional<QString> TakeRead(const OptionValue& value, CliOptions& options);
+    static std::optional<QString> TakeBackup(const OptionValue& value, CliOptions& options);
+    static std::optional<QString> TakeBackupDir(const OptionValue& value, CliOptions& options);
+    static std::optional<QString> TakeVerifyRead(const OptionValue& value, CliOptions& options);
+
+    // After --info and --list-ports chose their modes: --read is a mode of
+    // its own (options.mode becomes Read), and one backup is named one way.
+    static std::optional<QString> ChooseMode(CliOptions& options);
     // After every other option was checked: what the read options exclude.
     static std::optional<QString> Check(const CliOptions& options);
 };

@@ -6,47 +6,30 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <algorithm>
+#include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/NativeName.h"
+#include "cli/OptionRow.h"
 #include "cli/RunHistory.h"
 #include "core/PrintableText.h"
 
 namespace {
 
-struct FileKey {
-    const char* name;
-    bool flag;
-    const char* defaultText;  // what --show-config says when nothing sets it
-};
-
-// What a station keeps: its R/Ws' settings, where logs and records go, how
+// What a station keeps is what the option table lets a settings file set
+// (a row's filePlace): its R/Ws' settings, where logs and records go, how
 // the runs treat current R/Ws. Not the modes (--info, --all, --rewrite), nor
 // a run's own files (--json, --log).
-constexpr FileKey kFileKeys[] = {
-    {"cpu", false, "rx231"},
-    {"rom-size", false, "256K"},
-    {"boot-rate", false, "57600"},
-    {"freq", false, "13.56"},
-    {"ratio1", false, "4"},
-    {"ratio2", false, "2"},
-    {"rw-rate", false, "57600"},
-    {"reset-wait", false, "1000"},
-    {"parity", false, "none"},
-    {"flow", false, "none"},
-    {"init", true, "false"},
-    {"init-scan-mode", true, "false"},
-    {"image", false, "(the firmware the program carries)"},
-    {"jobs", false, "(all at once)"},
-    {"log-dir", false, "(none)"},
-    {"codes-file", false, "(NVQ_CODES_FILE, or none)"},
-    {"history-db", false, nullptr},
-    {"skip-current", true, "false"},
-    {"refuse-older", true, "false"},
-    {"debug", true, "false"},
-    {"tx", true, "false"},
-    {"rx", true, "false"},
-};
+const std::vector<const OptionRow*>& FileRows() {
+    static const std::vector<const OptionRow*> rows = OptionRowsInPlace(&OptionRow::filePlace);
+    return rows;
+}
+
+const OptionRow* FileRow(const QString& key) {
+    for (const OptionRow* row : FileRows())
+        if (key == row->longName()) return row;
+    return nullptr;
+}
 
 const char kSystemFile[] = "/etc/nvq-hx08/update.conf";
 
@@ -98,19 +81,13 @@ QString Where(const QString& file, int line) {
                     : DisplayFileName(file);
 }
 
-// The value checked by the command line's own rule, with a port and an image
-// beside it so that the rules between options hold.
+// The value checked by the command line's own rule: the option's row reads
+// it as it reads the command line's value.
 bool CheckValue(const QString& key, const QString& value, QString* why) {
-    QStringList probe{QStringLiteral("nvq-hx08-update")};
-    if (SettingsFile::IsFlag(key)) {
-        probe << QStringLiteral("--") + key;
-    } else {
-        probe << QStringLiteral("--") + key << value;
-    }
-    if (key != QLatin1String("image"))
-        probe << QStringLiteral("--image") << QStringLiteral("x.mot");
-    probe << QStringLiteral("COM1");
-    return CliOptions::Parse(probe, why).has_value();
+    CliOptions options;
+    const auto refused = FileRow(key)->Take(value, options);
+    if (refused) *why = *refused;
+    return !refused;
 }
 
 // Reads one file into entries (later keys replace earlier ones).
@@ -233,15 +210,15 @@ QStringList GivenOptions(const QStringList& arguments) {
 const QStringList& SettingsFile::Keys() {
     static const QStringList keys = [] {
         QStringList names;
-        for (const FileKey& key : kFileKeys) names << QLatin1String(key.name);
+        for (const OptionRow* row : FileRows()) names << row->longName();
         return names;
     }();
     return keys;
 }
 
 bool SettingsFile::IsFlag(const QString& key) {
-    return std::any_of(std::begin(kFileKeys), std::end(kFileKeys),
-                       [&key](const FileKey& k) { return k.flag && key == QLatin1String(k.name); });
+    const OptionRow* row = FileRow(key);
+    return row != nullptr && !row->takesValue();
 }
 
 QStringList SettingsFile::Files(const QString& configOption) {
@@ -318,15 +295,13 @@ std::optional<QStringList> SettingsFile::Merge(const QStringList& arguments, QLi
 
 QStringList SettingsFile::ShowLines(const QList<Entry>& entries) {
     QStringList lines;
-    for (const QString& key : Keys()) {
+    for (const OptionRow* row : FileRows()) {
+        const QString key = row->longName();
         const auto entry = std::find_if(entries.begin(), entries.end(),
                                         [&key](const Entry& e) { return e.key == key; });
         if (entry == entries.end()) {
-            const FileKey& k =
-                *std::find_if(std::begin(kFileKeys), std::end(kFileKeys),
-                              [&key](const FileKey& f) { return key == QLatin1String(f.name); });
-            const QString value = k.defaultText != nullptr ? QLatin1String(k.defaultText)
-                                                           : RunHistory::DefaultLocationName();
+            const QString value = row->fileDefault != nullptr ? QLatin1String(row->fileDefault)
+                                                              : RunHistory::DefaultLocationName();
             lines << QStringLiteral("%1 = %2    (default)").arg(key, value);
         } else {
             lines << QStringLiteral("%1 = %2    (%3)")

@@ -180,8 +180,6 @@ ComMapEntry ComMap::EntryOf(int number) {
     return entry ? *entry : Unlisted(number);
 }
 
-void ComMap::ForgetRegistered() { Registered().clear(); }
-
 const ComMapEntry* ComMap::find(int number) const {
     for (const auto& entry : entries_) {
         if (entry.number == number) return &entry;

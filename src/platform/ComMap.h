@@ -46,8 +46,6 @@ class ComMap {
     // next free one from COM97 up. Its entry stays in every map FromSystem
     // builds from now on. A path the map already holds keeps its entry.
     static ComMapEntry Register(const QString& devicePath);
-    // Forgets every registered entry (tests).
-    static void ForgetRegistered();
 
     // Why an NVQ_PORTS text cannot be read whole (an entry that is no
     // COM<n>=<device>, a number outside 1..255), naming the entry; empty

@@ -262,7 +262,9 @@ TEST(PortArgument, TakesComNamesPathsAndDeviceNamesOnly) {
 }
 
 // The port a PORT stands for. The tests run with NVQ_PORTS_ONLY=1, so the
-// map holds only what NVQ_PORTS names and what was registered.
+// map holds only what NVQ_PORTS names and what was registered. A path is
+// registered for the rest of the process: the paths added here are this
+// test's own.
 TEST(PortArgument, ResolvesThroughTheComMap) {
     QTemporaryDir dir;
     const QString device = dir.filePath("vcom0");
@@ -270,7 +272,6 @@ TEST(PortArgument, ResolvesThroughTheComMap) {
     const QString link = dir.filePath("by-id-link");
     ASSERT_TRUE(QFile::link(device, link));
     qputenv("NVQ_PORTS", ("COM7=" + device).toUtf8());
-    ComMap::ForgetRegistered();
     const auto resolve = [](const QString& text, bool* registered) {
         QString error;
         const auto port = PortArgument::Parse(text, &error);
@@ -287,19 +288,25 @@ TEST(PortArgument, ResolvesThroughTheComMap) {
     // A COM number the map lacks has no device to open.
     EXPECT_TRUE(resolve("COM8", &registered).devicePath.isEmpty());
 
-    // Paths the map lacks are added: their family's number, else COM97 up,
-    // and they keep it.
-    const ComMapEntry usb = resolve("ttyUSB3", &registered);
+    // Paths the map lacks are added: their family's number (ttyUSB3 is
+    // COM36) while it is free, else the next free one from COM97 up, and
+    // they keep it.
+    const ComMap before = ComMap::FromSystem();
+    int k = 3;
+    while (before.find(33 + k) != nullptr) ++k;
+    const ComMapEntry usb = resolve(QStringLiteral("ttyUSB%1").arg(k), &registered);
     EXPECT_TRUE(registered);
-    EXPECT_EQ(usb.number, 36);
-    EXPECT_EQ(usb.devicePath, "/dev/ttyUSB3");
-    const ComMapEntry other = resolve("/tmp/nvq-cli-test-vcom", &registered);
+    EXPECT_EQ(usb.number, 33 + k);
+    EXPECT_EQ(usb.devicePath, QStringLiteral("/dev/ttyUSB%1").arg(k));
+    int free = 97;
+    while (before.find(free) != nullptr) ++free;
+    const QString outside = dir.filePath("outside-vcom");
+    const ComMapEntry other = resolve(outside, &registered);
     EXPECT_TRUE(registered);
-    EXPECT_EQ(other.number, 97);
-    EXPECT_EQ(resolve("/tmp/nvq-cli-test-vcom", &registered).number, 97);
+    EXPECT_EQ(other.number, free);
+    EXPECT_EQ(resolve(outside, &registered).number, free);
     EXPECT_FALSE(registered);
-    EXPECT_EQ(resolve("COM97", &registered).devicePath, "/tmp/nvq-cli-test-vcom");
-    ComMap::ForgetRegistered();
+    EXPECT_EQ(resolve(QStringLiteral("COM%1").arg(free), &registered).devicePath, outside);
     qunsetenv("NVQ_PORTS");
 }
 

@@ -62,9 +62,8 @@ TEST(GangPorts, EachDeviceOnce) {
     QFile(other).open(QIODevice::WriteOnly);
     const QString link = dir.filePath("usb-NVQ-if00-port0");
     ASSERT_TRUE(QFile::link(device, link));
-    qputenv("NVQ_PORTS",
-            QStringLiteral("COM7=%1;COM8=%2;COM40=%3").arg(device, other, link).toUtf8());
-    ComMap::ForgetRegistered();
+    const QString nvqPorts = QStringLiteral("COM7=%1;COM8=%2;COM40=%3").arg(device, other, link);
+    qputenv("NVQ_PORTS", nvqPorts.toUtf8());
     const auto named = [](const QStringList& texts, QString* error) {
         QList<PortArgument> arguments;
         for (const QString& text : texts) arguments << *PortArgument::Parse(text, error);
@@ -91,13 +90,21 @@ TEST(GangPorts, EachDeviceOnce) {
         }
     }
 
-    // Paths outside the map get numbers here, and each worker is handed its
-    // entry on its command line (the device is all after the first "=").
-    ComMap::ForgetRegistered();
+    // Paths outside the map get numbers here, the next free ones from COM97
+    // up, and each worker is handed its entry on its command line (the
+    // device is all after the first "="). A path is registered for the rest
+    // of the process: these are this test's own.
+    const ComMap before = ComMap::FromSystem();
+    int first = 97;
+    while (before.find(first) != nullptr) ++first;
+    int second = first + 1;
+    while (before.find(second) != nullptr) ++second;
+    const QString outsideA = dir.filePath("nvq-gang-test-a");
+    const QString outsideB = dir.filePath("nvq-gang=test;b");
     QString error;
-    const auto outside = named({"COM8", "/tmp/nvq-gang-test-a", "/tmp/nvq-gang=test;b"}, &error);
+    const auto outside = named({"COM8", outsideA, outsideB}, &error);
     ASSERT_TRUE(outside);
-    EXPECT_EQ(outside->ports()[1].argument, "/tmp/nvq-gang-test-a");
+    EXPECT_EQ(outside->ports()[1].argument, outsideA);
     QStringList handed;
     for (const GangPorts::Port& port : outside->ports()) {
         handed << WorkerPortEntry::Text(port.entry);
@@ -106,8 +113,8 @@ TEST(GangPorts, EachDeviceOnce) {
         EXPECT_EQ(back->number, port.entry.number);
         EXPECT_EQ(back->devicePath, port.entry.devicePath);
     }
-    EXPECT_EQ(handed.mid(1),
-              (QStringList{"COM97=/tmp/nvq-gang-test-a", "COM98=/tmp/nvq-gang=test;b"}));
+    EXPECT_EQ(handed.mid(1), (QStringList{QStringLiteral("COM%1=%2").arg(first).arg(outsideA),
+                                          QStringLiteral("COM%1=%2").arg(second).arg(outsideB)}));
     for (const char* bad : {"", "COM0=/dev/x", "COM256=/dev/x", "COM7", "ttyUSB0=/dev/ttyUSB0"})
         EXPECT_FALSE(WorkerPortEntry::Parse(bad).has_value()) << bad;
     // A worker's entry goes with its one PORT only.
@@ -115,8 +122,8 @@ TEST(GangPorts, EachDeviceOnce) {
     EXPECT_FALSE(Parse({"--port-entry", "COM7=/dev/x", "--auto-check"}, &error));
     ASSERT_TRUE(Parse({"--port-entry", "COM97=/dev/x", "/dev/x"}, &error));
 
-    ComMap::ForgetRegistered();
-    const GangPorts all = GangPorts::FromMap(ComMap::FromSystem());
+    // --all over the map of the NVQ_PORTS entries alone.
+    const GangPorts all = GangPorts::FromMap(ComMap::Build({}, nvqPorts, true));
     ASSERT_EQ(all.ports().size(), 2);
     EXPECT_EQ(all.ports()[0].argument, "COM7");
     EXPECT_EQ(all.ports()[1].argument, "COM8");
