@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "image/ByteUnits.h"
 
-constexpr uint8_t kFirstPrintable = 0x20;
-constexpr uint8_t kLastPrintable = 0x7E;
+namespace {
 
 bool Printable(uint8_t byte) { return byte >= kFirstPrintable && byte <= kLastPrintable; }
 

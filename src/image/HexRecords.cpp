@@ -3,13 +3,11 @@
 #include <cstdint>
 
 #include "image/ByteUnits.h"
+#include "image/IntelHexFormat.h"
 #include "image/RecordChecksum.h"
 #include "image/RecordDigits.h"
 
 namespace {
-
-constexpr char kStartCode = ':';
-constexpr size_t kFirstDigitColumn = 2;
 
 // Byte positions within the record's bytes.
 constexpr size_t kCountAt = 0;
@@ -17,19 +15,12 @@ constexpr size_t kOffsetHighAt = 1;
 constexpr size_t kOffsetLowAt = 2;
 constexpr size_t kTypeAt = 3;
 constexpr size_t kDataAt = 4;
-// count, offset, type and checksum: the bytes of a record without data.
-constexpr size_t kFraming = 5;
 
-constexpr uint8_t kTypeData = 0x00;
-constexpr uint8_t kTypeEnd = 0x01;
-constexpr uint8_t kTypeSegmentAddress = 0x02;
-constexpr uint8_t kTypeLinearAddress = 0x04;
 constexpr uint32_t kEndRecordCount = 0;
 constexpr uint32_t kAddressRecordCount = 2;  // both base records carry one word
 constexpr int kSegmentShift = 4;             // a segment base counts in 16-byte paragraphs
-constexpr int kLinearShift = 16;             // a linear base gives the upper 16 address bits
 
-RecordDefect WrongLength(uint8_t type, uint32_t count, uint32_t expected) {
+RecordDefect WrongHexLength(uint8_t type, uint32_t count, uint32_t expected) {
     RecordDefect defect;
     defect.kind = RecordDefect::Kind::TypeLength;
     defect.type = type;
@@ -61,11 +52,12 @@ ParseOutcome ReadHexRecords(std::span<const std::string_view> lines, RecordPlace
             outcome.FailRecord({RecordDefect::Kind::BlankLine}, lineNumber);
             continue;
         }
-        if (line.front() != kStartCode) {
+        if (line.front() != intel_hex::kStartCode) {
             outcome.FailRecord({RecordDefect::Kind::NoStartCode}, lineNumber);
             continue;
         }
-        const RecordDefect defect = digits.Read(line.substr(1), kFirstDigitColumn, kFraming);
+        const RecordDefect defect =
+            digits.Read(line.substr(1), intel_hex::kFirstDigitColumn, intel_hex::kFraming);
         if (defect.kind != RecordDefect::Kind::None) {
             outcome.FailRecord(defect, lineNumber);
             continue;
@@ -81,26 +73,28 @@ ParseOutcome ReadHexRecords(std::span<const std::string_view> lines, RecordPlace
             (uint32_t{record[kOffsetHighAt]} << kBitsPerByte) | record[kOffsetLowAt];
         const std::span<const uint8_t> data = record.subspan(kDataAt, count);
 
-        if (type == kTypeData) {
+        if (type == intel_hex::kTypeData) {
             const uint32_t address = offset + base;
             if (!outcome.Take(placer.Place(lineNumber, address, data), count)) {
                 outcome.Fail(RecordFault::OutOfRange, lineNumber, address);
                 break;
             }
-        } else if (type == kTypeEnd) {
+        } else if (type == intel_hex::kTypeEnd) {
             if (count != kEndRecordCount) {
-                outcome.FailRecord(WrongLength(type, count, kEndRecordCount), lineNumber);
+                outcome.FailRecord(WrongHexLength(type, count, kEndRecordCount), lineNumber);
                 continue;
             }
             endLine = lineNumber;
-        } else if (type == kTypeSegmentAddress || type == kTypeLinearAddress) {
+        } else if (type == intel_hex::kTypeSegmentAddress ||
+                   type == intel_hex::kTypeLinearAddress) {
             if (count != kAddressRecordCount) {
-                outcome.FailRecord(WrongLength(type, count, kAddressRecordCount), lineNumber);
+                outcome.FailRecord(WrongHexLength(type, count, kAddressRecordCount), lineNumber);
                 continue;
             }
             const uint32_t value = (uint32_t{data[0]} << kBitsPerByte) | data[1];
             // The latest base record of either type sets the whole base.
-            base = value << (type == kTypeSegmentAddress ? kSegmentShift : kLinearShift);
+            base = value << (type == intel_hex::kTypeSegmentAddress ? kSegmentShift
+                                                                    : intel_hex::kLinearShift);
         }
     }
     // An earlier fault, a stop at a range error included, is kept first.

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint16_t kReflectedPolynomial = 0x8408;
-constexpr uint16_t kByteMask = 0xFF;
+constexpr uint16_t kCrcByteMask = 0xFF;
 constexpr size_t kBlankChunk = 256;
 
 constexpr std::array<uint16_t, 256> MakeCrcTable() {
@@ -39,7 +39,7 @@ constexpr std::array<uint8_t, kBlankChunk> kBlankBytes = MakeBlankChunk();
 
 uint16_t Crc16X25Update(uint16_t crc, std::span<const uint8_t> bytes) {
     for (const uint8_t b : bytes) {
-        crc = static_cast<uint16_t>(kCrcTable[(crc ^ b) & kByteMask] ^ (crc >> kBitsPerByte));
+        crc = static_cast<uint16_t>(kCrcTable[(crc ^ b) & kCrcByteMask] ^ (crc >> kBitsPerByte));
     }
     return crc;
 }

@@ -1,5 +1,6 @@
 #include "image/ImageWriter.h"
 
+#include "image/ByteUnits.h"
 #include "image/IntelHexWriter.h"
 #include "image/SRecordWriter.h"
 
@@ -15,8 +16,6 @@ QByteArray WriteFirmwareFile(ImageFormat format, std::span<const uint8_t> data,
 }
 
 QByteArray FirmwareFileHeader(const QString& model, const QString& romVersion) {
-    constexpr char kFirstPrintable = 0x20;
-    constexpr char kLastPrintable = 0x7E;
     QString header = model.trimmed().isEmpty() ? QStringLiteral("NVQ-HX08") : model.trimmed();
     if (!romVersion.isEmpty()) header += QLatin1Char(' ') + romVersion;
     QByteArray text = header.toLatin1();

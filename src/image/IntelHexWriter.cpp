@@ -4,19 +4,16 @@
 #include <vector>
 
 #include "image/ByteUnits.h"
+#include "image/IntelHexFormat.h"
 #include "image/RecordChecksum.h"
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
-constexpr uint8_t kTypeData = 0x00;
-constexpr uint8_t kTypeEnd = 0x01;
-constexpr uint8_t kTypeLinearAddress = 0x04;
-constexpr int kLinearShift = 16;
-constexpr uint64_t kLinearPage = uint64_t{1} << kLinearShift;
+constexpr uint64_t kLinearPage = uint64_t{1} << intel_hex::kLinearShift;
 
 // ":", then count, offset, type, data and checksum as hex digits.
-void AppendRecord(QByteArray& out, uint16_t offset, uint8_t type, std::span<const uint8_t> data) {
+void AppendHexRecord(QByteArray& out, uint16_t offset, uint8_t type,
+                     std::span<const uint8_t> data) {
     std::vector<uint8_t> bytes;
     bytes.reserve(data.size() + 5);
     bytes.push_back(static_cast<uint8_t>(data.size()));
@@ -30,7 +27,7 @@ void AppendRecord(QByteArray& out, uint16_t offset, uint8_t type, std::span<cons
                       static_cast<qsizetype>(bytes.size()))
                .toHex()
                .toUpper();
-    out += kLineEnd;
+    out += kRecordLineEnd;
 }
 
 }  // namespace
@@ -42,20 +39,21 @@ QByteArray IntelHexWriter::Write(std::span<const uint8_t> data, uint32_t startAd
     size_t offset = 0;
     while (offset < data.size()) {
         const uint64_t address = uint64_t{startAddress} + offset;
-        const auto upper = static_cast<uint32_t>(address >> kLinearShift);
+        const auto upper = static_cast<uint32_t>(address >> intel_hex::kLinearShift);
         if (first || upper != page) {
             const uint8_t base[] = {static_cast<uint8_t>(upper >> kBitsPerByte),
                                     static_cast<uint8_t>(upper)};
-            AppendRecord(out, 0, kTypeLinearAddress, base);
+            AppendHexRecord(out, 0, intel_hex::kTypeLinearAddress, base);
             page = upper;
             first = false;
         }
         const uint64_t toPageEnd = kLinearPage - (address % kLinearPage);
         const size_t count = static_cast<size_t>(
             std::min<uint64_t>({kDataBytesPerRecord, data.size() - offset, toPageEnd}));
-        AppendRecord(out, static_cast<uint16_t>(address), kTypeData, data.subspan(offset, count));
+        AppendHexRecord(out, static_cast<uint16_t>(address), intel_hex::kTypeData,
+                        data.subspan(offset, count));
         offset += count;
     }
-    AppendRecord(out, 0, kTypeEnd, {});
+    AppendHexRecord(out, 0, intel_hex::kTypeEnd, {});
     return out;
 }

@@ -6,13 +6,9 @@
 #include "image/ByteUnits.h"
 #include "image/RecordChecksum.h"
 #include "image/RecordDigits.h"
+#include "image/SRecordFormat.h"
 
 namespace {
-
-constexpr char kStartCode = 'S';
-constexpr size_t kFirstDigitColumn = 3;  // after 'S' and the type digit
-constexpr size_t kFraming = 1;           // the length field counts the bytes after itself
-constexpr size_t kChecksumBytes = 1;
 
 enum class Role { Header, ShortData, Data, Count, End, Unknown };
 
@@ -38,17 +34,17 @@ constexpr std::array<SRecordType, 10> kTypes{{
 // A count the type cannot have: too small for its address and checksum, or
 // for a record without data (S5 to S9) anything but exactly that.
 bool LengthFits(const SRecordType& type, uint32_t count) {
-    const size_t least = type.addressBytes + kChecksumBytes;
+    const size_t least = type.addressBytes + srecord::kChecksumBytes;
     if (type.role == Role::Count || type.role == Role::End) return count == least;
     return count >= least;
 }
 
-RecordDefect WrongLength(uint32_t typeDigit, const SRecordType& type, uint32_t count) {
+RecordDefect WrongSLength(uint32_t typeDigit, const SRecordType& type, uint32_t count) {
     RecordDefect defect;
     defect.kind = RecordDefect::Kind::TypeLength;
     defect.type = typeDigit;
     defect.said = count;
-    defect.expected = type.addressBytes + kChecksumBytes;
+    defect.expected = type.addressBytes + srecord::kChecksumBytes;
     defect.atLeast = type.role != Role::Count && type.role != Role::End;
     return defect;
 }
@@ -68,7 +64,7 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
         const std::string_view line = WithoutTrailingBlanks(fullLine);
         if (line.empty()) continue;
         const bool typed =
-            line.size() >= 2 && line[0] == kStartCode && line[1] >= '0' && line[1] <= '9';
+            line.size() >= 2 && line[0] == srecord::kStartCode && line[1] >= '0' && line[1] <= '9';
         const uint32_t typeDigit = typed ? static_cast<uint32_t>(line[1] - '0') : 0;
         // After the count only the end record may come, after the end nothing.
         if (endLine != 0 && (ended || !typed || kTypes[typeDigit].role != Role::End)) {
@@ -82,7 +78,8 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
             outcome.FailRecord({RecordDefect::Kind::NoStartCode}, lineNumber);
             continue;
         }
-        const RecordDefect defect = digits.Read(line.substr(2), kFirstDigitColumn, kFraming);
+        const RecordDefect defect =
+            digits.Read(line.substr(2), srecord::kFirstDigitColumn, srecord::kFraming);
         if (defect.kind != RecordDefect::Kind::None) {
             outcome.FailRecord(defect, lineNumber);
             continue;
@@ -96,15 +93,15 @@ ParseOutcome ReadMotRecords(std::span<const std::string_view> lines, RecordPlace
         if (type.role == Role::Unknown) continue;
         const uint32_t count = record[0];
         if (!LengthFits(type, count)) {
-            outcome.FailRecord(WrongLength(typeDigit, type, count), lineNumber);
+            outcome.FailRecord(WrongSLength(typeDigit, type, count), lineNumber);
             continue;
         }
         uint32_t address = 0;
         for (size_t i = 0; i < type.addressBytes; ++i) {
             address = (address << kBitsPerByte) | record[1 + i];
         }
-        const std::span<const uint8_t> data =
-            record.subspan(1 + type.addressBytes, count - type.addressBytes - kChecksumBytes);
+        const std::span<const uint8_t> data = record.subspan(
+            1 + type.addressBytes, count - type.addressBytes - srecord::kChecksumBytes);
 
         switch (type.role) {
             case Role::Header:

@@ -5,8 +5,6 @@
 namespace {
 
 constexpr int kTypeDigits = 2;
-constexpr char kFirstPrintable = 0x20;
-constexpr char kLastPrintable = 0x7E;
 
 RefusalReason Reason(ImageRefusal refusal, const QString& english, const QString& japanese) {
     return RefusalReason{refusal, english, japanese};
