@@ -4,18 +4,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "sim/HexText.h"
+
 namespace nvqsim {
 
 namespace {
 
 bool isPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 void takeVariable(const char* name, std::string& target, bool (*valid)(std::string_view)) {
     const char* value = std::getenv(name);

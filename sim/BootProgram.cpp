@@ -15,7 +15,7 @@ using namespace boot;
 namespace {
 
 constexpr std::size_t kSizePosition = 1;
-constexpr std::size_t kDataPosition = 2;
+constexpr std::size_t kBootDataPosition = 2;
 
 // Field positions of the frames that carry more than one field.
 namespace newbitrate {
@@ -384,7 +384,7 @@ BootReply BootProgram::inquiry(std::uint8_t code) {
 }
 
 BootReply BootProgram::selectDevice(std::span<const std::uint8_t> frame) {
-    const auto sent = frame.subspan(kDataPosition, kDeviceCodeLength);
+    const auto sent = frame.subspan(kBootDataPosition, kDeviceCodeLength);
     if (!std::equal(sent.begin(), sent.end(), profile_.deviceCode.begin(),
                     profile_.deviceCode.end()))
         return error(kDeviceSelect, kDeviceCodeError);
@@ -393,7 +393,7 @@ BootReply BootProgram::selectDevice(std::span<const std::uint8_t> frame) {
 }
 
 BootReply BootProgram::selectClockMode(std::span<const std::uint8_t> frame) {
-    const std::uint8_t mode = frame[kDataPosition];
+    const std::uint8_t mode = frame[kBootDataPosition];
     if (std::find(profile_.clockModes.begin(), profile_.clockModes.end(), mode) ==
         profile_.clockModes.end())
         return error(kClockModeSelect, kClockModeError);
@@ -461,7 +461,7 @@ BootReply BootProgram::enterProgEraseState() {
 }
 
 BootReply BootProgram::checkIdCode(std::span<const std::uint8_t> frame) {
-    const auto sent = frame.subspan(kDataPosition, kIdCodeLength);
+    const auto sent = frame.subspan(kBootDataPosition, kIdCodeLength);
     const auto matches = [&sent](const std::string& code) {
         // Byte by byte: a code byte above 0x7F (the test code may have one)
         // must not compare as a negative char.
@@ -504,7 +504,7 @@ BootReply BootProgram::erase(std::uint8_t code, const FlashBlock& block) {
 }
 
 BootReply BootProgram::eraseBlock(std::span<const std::uint8_t> frame) {
-    const std::uint8_t number = frame[kDataPosition];
+    const std::uint8_t number = frame[kBootDataPosition];
     if (number == kEndBlock) {
         status_ = kAwaitProgEraseCommand;
         return ack();
@@ -515,7 +515,7 @@ BootReply BootProgram::eraseBlock(std::span<const std::uint8_t> frame) {
 }
 
 BootReply BootProgram::eraseBlockAt(std::span<const std::uint8_t> frame) {
-    const std::uint32_t address = bigEndian32(frame.subspan(kDataPosition, kAddressLength));
+    const std::uint32_t address = bigEndian32(frame.subspan(kBootDataPosition, kAddressLength));
     if (address == kEndAddress) {
         status_ = kAwaitProgEraseCommand;
         return ack();

@@ -7,6 +7,7 @@
 
 #include "sim/BootCommands.h"
 #include "sim/ByteSums.h"
+#include "sim/HexText.h"
 #include "sim/OldFirmwareImage.h"
 
 namespace nvqsim {
@@ -31,13 +32,6 @@ std::vector<std::uint8_t> loadImageFile(const std::string& path, std::uint64_t u
                                  " (the user area)");
     return image;
 }
-
-std::string hex2(unsigned v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
-}
-
-std::string hex8(std::uint32_t v) { return hex2(v >> 24) + hex2(v >> 16) + hex2(v >> 8) + hex2(v); }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "sim/HexText.h"
+
 namespace nvqsim {
 
 namespace {
@@ -52,13 +54,6 @@ bool parseHexByte(std::string_view s, std::uint8_t& out) {
     out = static_cast<std::uint8_t>(v);
     return true;
 }
-
-std::string hex2(unsigned v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
-}
-
-std::string hex8(std::uint32_t v) { return hex2(v >> 24) + hex2(v >> 16) + hex2(v >> 8) + hex2(v); }
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint8_t kAddress = 0x00;
 constexpr std::size_t kLenPosition = 3;
-constexpr std::size_t kDataPosition = 4;
+constexpr std::size_t kRwDataPosition = 4;
 constexpr std::size_t kStatusPosition = 2;
 constexpr std::size_t kAddressPosition = 1;
 constexpr std::size_t kLetterPosition = 2;  // in the host's frames
@@ -79,8 +79,8 @@ RwReply RwFirmware::handle(std::span<const std::uint8_t> frame, bool carryOut) {
     const std::size_t len = frame[kLenPosition];
     if (len == 0) return refusal(kUnknownCommand, 0x00);
     const std::uint8_t letter = frame[kLetterPosition];
-    echo_ = frame[kDataPosition];
-    const std::span<const std::uint8_t> params = frame.subspan(kDataPosition + 1, len - 1);
+    echo_ = frame[kRwDataPosition];
+    const std::span<const std::uint8_t> params = frame.subspan(kRwDataPosition + 1, len - 1);
 
     if (letter == kReadLetter) {
         switch (echo_) {

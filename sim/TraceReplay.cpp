@@ -2,17 +2,14 @@
 
 #include <algorithm>
 
+#include "sim/HexText.h"
+
 namespace nvqsim {
 
 namespace {
 
 // Bytes of the trace shown on either side of a difference.
 constexpr std::size_t kContext = 16;
-
-std::string hex2(std::uint8_t v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {kDigits[v >> 4], kDigits[v & 0xF]};
-}
 
 // A byte as the report shows it: a masked position never shows the host's
 // byte, which may be an access code.

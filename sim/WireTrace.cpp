@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "sim/HexText.h"
+
 namespace nvqsim {
 
 namespace {
@@ -55,13 +57,6 @@ std::optional<std::int64_t> parseTime(std::string_view text) {
         micros += (c - '0') * scale;
     }
     return seconds * kMicrosPerSecond + micros;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 std::optional<WireSettings::Parity> parseParity(std::string_view v) {

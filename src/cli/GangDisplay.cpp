@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kBarWidth = 20;
-constexpr int kLineStep = 10;  // percent between two progress lines
+constexpr int kGangBarWidth = 20;
+constexpr int kGangLineStep = 10;  // percent between two progress lines
 constexpr int kRedrawMs = 250;
 constexpr int kDefaultRows = 24;
 constexpr int kDefaultColumns = 80;
@@ -70,11 +70,11 @@ void GangDisplay::Progressed(GangWorker* worker) {
         tenths = 0;
         lines << QStringLiteral("%1: %2").arg(com, ProgressRecord::TextOf(worker->stage()));
     }
-    if (HasPass(worker->stage()) && worker->percent() / kLineStep > tenths) {
-        tenths = worker->percent() / kLineStep;
+    if (HasPass(worker->stage()) && worker->percent() / kGangLineStep > tenths) {
+        tenths = worker->percent() / kGangLineStep;
         lines << com + QStringLiteral(": ") +
                      ProgressBar::LineText(
-                         ProgressRecord::TextOf(worker->stage()), tenths * kLineStep,
+                         ProgressRecord::TextOf(worker->stage()), tenths * kGangLineStep,
                          ProgressBar::SecondsLeft(worker->stageElapsedMs(), worker->percent()));
     }
     if (!lines.isEmpty()) Print(err_, lines);
@@ -214,9 +214,9 @@ QString GangDisplay::LiveLine(const GangWorker& worker, int comWidth, int pathWi
     line += stage.leftJustified(kStageWidth);
     if (!HasPass(worker.stage())) return line.trimmed();
     const int percent = worker.percent();
-    const int filled = percent * kBarWidth / 100;
+    const int filled = percent * kGangBarWidth / 100;
     line += QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
-            QString(kBarWidth - filled, QLatin1Char('-')) + QStringLiteral("] ") +
+            QString(kGangBarWidth - filled, QLatin1Char('-')) + QStringLiteral("] ") +
             QStringLiteral("%1 %").arg(percent, 3);
     const int left = ProgressBar::SecondsLeft(worker.stageElapsedMs(), percent);
     if (left > 0 && percent < 100) line += QStringLiteral("  %1 s left").arg(left);

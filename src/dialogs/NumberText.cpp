@@ -28,16 +28,12 @@ NumberSeparators& Separators() {
     return separators;
 }
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
 int HexDigitValue(QChar c) {
     if (IsDigit(c)) return c.unicode() - '0';
     if (c >= QLatin1Char('A') && c <= QLatin1Char('F')) return c.unicode() - 'A' + 10;
     if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) return c.unicode() - 'a' + 10;
     return -1;
 }
-
-bool IsSign(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); }
 
 // Adds 1 to the last digit of text, carrying to the left over the separator;
 // a carry out of the first digit puts a 1 in front of it (after a sign).

@@ -8,6 +8,10 @@
 // from the widget, so each rule can be checked on its own.
 
 enum TNumberType { ntDecimal, ntHex };
+
+// The characters of a decimal number's text: digits 0 to 9 and a sign.
+inline bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+inline bool IsSign(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); }
 enum TRoundMode { rmDown, rmRound, rmUp };
 
 // The decimal and thousands separators of the user's locale. They are taken

@@ -12,14 +12,10 @@
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
 bool IsHexDigit(QChar c) {
     return IsDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
-
-bool IsSign(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); }
 
 template <typename Int>
 Int ClampedTo(long double value) {
