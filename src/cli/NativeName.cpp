@@ -1,7 +1,10 @@
 #include "cli/NativeName.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <array>
@@ -74,7 +77,25 @@ bool HasForeignBytes(const QString& name) {
 
 QString DisplayFileName(const QString& name) { return PrintableFileName(NativeFileName(name)); }
 
+QStringList NativeArguments(int argc, char** argv) {
+#ifdef _WIN32
+    // Windows hands a program its command line as UTF-16, which Qt reads
+    // whole: every name comes as Windows spells it.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QCoreApplication::arguments();
+#else
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << ArgumentFromNative(QByteArray(argv[i]));
+    return arguments;
+#endif
+}
+
 PlainNameLink::PlainNameLink(const QString& name) : path_(name) {
+#ifdef _WIN32
+    // Names from NativeArguments are Windows' own: Qt opens every one.
+    return;
+#else
     if (!HasForeignBytes(name)) return;
     QByteArray target = NativeFileName(name);
     if (!target.startsWith('/')) {
@@ -90,4 +111,5 @@ PlainNameLink::PlainNameLink(const QString& name) : path_(name) {
         QStringLiteral("image") +
         (suffix.isEmpty() || HasForeignBytes(suffix) ? QString() : QLatin1Char('.') + suffix));
     if (::symlink(target.constData(), NativeFileName(link).constData()) == 0) path_ = link;
+#endif
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -15,6 +16,11 @@
 
 // One argument as the program got it.
 QString ArgumentFromNative(const QByteArray& bytes);
+
+// The program's arguments, argv[0] first, each read by ArgumentFromNative
+// (on Windows as the system's UTF-16 command line holds them). Needs the
+// QCoreApplication.
+QStringList NativeArguments(int argc, char** argv);
 
 // The bytes a name read by ArgumentFromNative stands for: what open() is
 // given.

@@ -2,7 +2,6 @@
 // reader beside its subsystem's options); the parser, --help, the checks of
 // a value, a gang worker's command line and the settings files follow from
 // the row. What it excludes of other options is a check in CliOptions.cpp.
-#include <sys/stat.h>
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "cli/ReadOptions.h"
 #include "cli/RunHistory.h"
 #include "cli/SettingOptions.h"
+#include "cli/WorkerProgress.h"
 
 namespace {
 
@@ -101,8 +101,7 @@ std::optional<QString> TakeProgressFd(const OptionValue& value, CliOptions& opti
     // The channel of a gang's worker to its parent is a pipe; anything
     // else (a terminal, a file, the serial line) would take the progress
     // records as if they were its own.
-    struct stat info {};
-    if (::fstat(options.progressFd, &info) != 0 || !S_ISFIFO(info.st_mode))
+    if (!IsProgressPipe(options.progressFd))
         return QStringLiteral(
                    "--progress-fd %1 is no pipe: it is the channel of a worker of several R/Ws "
                    "to its parent")

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,9 +8,9 @@
 // A file the front end writes for the record: the --json file, the --log
 // file, a worker's log in --log-dir. It is opened by its own name only: a
 // symbolic link planted where it is to be created is not followed
-// (O_NOFOLLOW), so a link in a shared directory cannot send the record into
-// another file. Every write is checked; the first one that fails is kept
-// with its reason, and nothing more is written after it.
+// (O_NOFOLLOW; on Windows the link itself is opened and refused), so a link in a shared directory
+// cannot send the record into another file. Every write is checked; the first one that fails is
+// kept with its reason, and nothing more is written after it.
 class OutputFile {
   public:
     enum class Mode {
@@ -28,7 +26,7 @@ class OutputFile {
     // false with *error naming the file and the reason ("is a symbolic
     // link, not followed").
     bool Open(const QString& path, Mode mode, QString* error);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ != kNoHandle; }
 
     // Writes every byte; false once a write has failed (now or before).
     bool Write(const QByteArray& bytes);
@@ -44,9 +42,11 @@ class OutputFile {
     const QString& shownName() const { return shownName_; }
 
   private:
-    void Fail(int error);
+    // The descriptor on Linux, the HANDLE on Windows.
+    static constexpr qintptr kNoHandle = -1;
+    void Fail(const QString& reason);
 
-    int fd_ = -1;
+    qintptr handle_ = kNoHandle;
     bool regular_ = false;
     QString shownName_;
     QString failure_;
@@ -56,9 +56,10 @@ class OutputFile {
 // to it, another spelling of its path), or of its directory and its name
 // when it does not exist yet (out/x and out/./x). Without even the
 // directory, the clean absolute path.
+// (On Windows the volume's serial number and the file's index.)
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
     QByteArray name;
 
     bool operator==(const FileIdentity&) const = default;

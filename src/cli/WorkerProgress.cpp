@@ -1,6 +1,7 @@
 #include "cli/WorkerProgress.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,4 +35,9 @@ void WorkerProgress::Send() {
     do {
         written = ::write(fd_, line.constData(), static_cast<size_t>(line.size()));
     } while (written < 0 && errno == EINTR);
+}
+
+bool IsProgressPipe(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }

@@ -24,3 +24,8 @@ class WorkerProgress {
     ProgressRecord record_;
     bool sent_ = false;
 };
+
+// True when fd is what a parent passes as --progress-fd: a pipe (on
+// Windows the value of an inherited pipe handle). Anything else (a
+// terminal, a file, the serial line) would take the records as its own.
+bool IsProgressPipe(int fd);

@@ -1,7 +1,5 @@
 // nvq-hx08-update: the firmware update without a window, for scripts and
 // production lines.
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -23,8 +21,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // The arguments as their bytes came: a file name that is no UTF-8 must
     // still name its file.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << ArgumentFromNative(QByteArray(argv[i]));
+    const QStringList arguments = NativeArguments(argc, argv);
     QString error;
     // The station's settings files go before the command line.
     QList<SettingsFile::Entry> settings;
@@ -64,8 +61,7 @@ int main(int argc, char** argv) {
                 return kExitOk;
             }
             // A header for a person; a script reading a pipe gets the lines alone.
-            if (isatty(fileno(stdout)) != 0)
-                std::printf("%s\n", PortListHeader().toUtf8().constData());
+            if (IsTerminal(stdout)) std::printf("%s\n", PortListHeader().toUtf8().constData());
             for (const QString& line : PortListLines(map))
                 std::printf("%s\n", line.toUtf8().constData());
             return kExitOk;

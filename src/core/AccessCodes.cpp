@@ -1,9 +1,5 @@
 #include "core/AccessCodes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <algorithm>
 #include <cctype>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "core/PrintableText.h"
+#include "core/SecretFile.h"
 #include "core/SecretMemory.h"
 
 namespace {
@@ -124,66 +121,6 @@ class SecretBytes {
     std::vector<char> bytes_;
 };
 
-// A codes file or a credential is a few lines; anything larger is no such file.
-constexpr size_t kMaxSecretFileBytes = 4096;
-
-std::string ModeText(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
-}
-
-std::string ErrnoText(int error) { return std::strerror(error); }
-
-// Reads a file of codes whole. A file that does not exist gives false when
-// missingIsFine, else an error; so does everything else that is wrong with
-// it. With ownFile, the file must also be the user's own and closed to group
-// and others, as ssh wants its keys.
-bool ReadSecretFile(const std::string& path, const std::string& shown, bool ownFile,
-                    bool missingIsFine, SecretBytes& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT && missingIsFine) return false;
-        if (error == ELOOP)
-            throw AccessCodeError(shown + " is a symbolic link: name the file itself");
-        throw AccessCodeError(shown + ": cannot be read: " + ErrnoText(error));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw AccessCodeError(shown + ": cannot be read: " + ErrnoText(errno));
-    if (!S_ISREG(info.st_mode)) throw AccessCodeError(shown + " is not a plain file");
-    if (ownFile && info.st_uid != ::geteuid()) {
-        throw AccessCodeError(shown + " is owned by user " + std::to_string(info.st_uid) +
-                              ", not by the user of this program (" + std::to_string(::geteuid()) +
-                              "): the codes must be in a file of the user's own");
-    }
-    if (ownFile && (info.st_mode & 077) != 0) {
-        throw AccessCodeError(shown + " has mode " + ModeText(info.st_mode) +
-                              ", which lets group or others use it: the codes must be "
-                              "readable by their owner only (chmod 600)");
-    }
-    std::vector<char>& bytes = out.bytes();
-    bytes.resize(kMaxSecretFileBytes + 1);
-    size_t length = 0;
-    while (length < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw AccessCodeError(shown + ": cannot be read: " + ErrnoText(errno));
-        if (n == 0) break;
-        length += static_cast<size_t>(n);
-    }
-    if (length > kMaxSecretFileBytes)
-        throw AccessCodeError(shown + " is larger than a file of codes can be (4096 bytes)");
-    // Wiped whole by SecretBytes, the spare end included.
-    bytes.resize(length);
-    return true;
-}
-
 std::string_view WithoutLineEnd(std::string_view text) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
@@ -218,7 +155,8 @@ void ReadCredentials(AccessCodes& codes) {
         const std::string shown = std::string("credential ") + name;
         SecretBytes bytes;
         // systemd makes the folder and its files the service's alone.
-        if (!ReadSecretFile(std::string(directory) + "/" + name, shown, false, true, bytes))
+        if (!ReadSecretFile(QFile::decodeName(directory) + QLatin1Char('/') + QLatin1String(name),
+                            shown, false, true, bytes.bytes()))
             continue;
         AssignNamed(codes, which, WithoutLineEnd(bytes.view()), shown);
     }
@@ -227,7 +165,7 @@ void ReadCredentials(AccessCodes& codes) {
 void ReadCodesFile(AccessCodes& codes, const QString& file) {
     const std::string shown = "codes file " + PrintableText(file).toStdString();
     SecretBytes bytes;
-    ReadSecretFile(QFile::encodeName(file).toStdString(), shown, true, false, bytes);
+    ReadSecretFile(file, shown, true, false, bytes.bytes());
     bool seen[std::size(kCodeNames)] = {};
     std::string_view rest = bytes.view();
     for (int lineNumber = 1; !rest.empty(); ++lineNumber) {

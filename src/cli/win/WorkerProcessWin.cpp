@@ -7,6 +7,7 @@
 
 #include "cli/SignalWatch.h"
 #include "cli/WorkerProcess.h"
+#include "core/WindowsErrorText.h"
 
 // A gang worker on Windows. The progress pipe is anonymous, which Qt's
 // notifiers cannot watch: a reader thread of the channel collects the bytes
@@ -40,18 +41,6 @@ HANDLE ParentJob() {
 void SendCtrlBreak(QProcess& process) {
     if (process.processId() > 0)
         GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(process.processId()));
-}
-
-QString SystemMessage(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString message = length > 0
-                          ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                          : QStringLiteral("system error %1").arg(code);
-    if (text != nullptr) LocalFree(text);
-    return message;
 }
 
 }  // namespace
@@ -112,7 +101,7 @@ bool WorkerProcess::OpenProgressChannel(QString* why, bool* outOfDescriptors) {
     // Neither end is inherited yet: the write end only by this worker's
     // child, while it is created.
     if (!CreatePipe(&channel->read, &channel->write, nullptr, 0)) {
-        if (why) *why = SystemMessage(GetLastError());
+        if (why) *why = WindowsErrorText(GetLastError());
         return false;
     }
     channel_ = std::move(channel);

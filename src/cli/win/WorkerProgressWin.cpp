@@ -41,3 +41,8 @@ void WorkerProgress::Send() {
     // A failed write (the parent went away) is ignored: the run goes on.
     WriteFile(HandleOf(fd_), line.constData(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
+
+bool IsProgressPipe(int fd) {
+    // A number that is no handle of this process gives FILE_TYPE_UNKNOWN.
+    return GetFileType(HandleOf(fd)) == FILE_TYPE_PIPE;
+}

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/WindowsErrorText.h"
 #include "platform/Tick.h"
 #include "serial/StandardRates.h"
 
@@ -31,18 +32,6 @@ constexpr size_t kCollectLimit = 65536;
 // How long ClearRxBuffer waits for bytes the driver holds to reach the
 // reader thread.
 constexpr uint32_t kDrainWaitMs = 50;
-
-QString SystemMessage(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString message = length > 0
-                          ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                          : QStringLiteral("system error %1").arg(code);
-    if (text != nullptr) LocalFree(text);
-    return message;
-}
 
 // The component's line errors from the communications errors of the driver.
 ComErrors LineErrorsOf(DWORD errors) {
@@ -102,7 +91,8 @@ bool TComPortWin::ApplyLineSettings(QString* why) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(handle_, &dcb)) {
-        if (why) *why = QStringLiteral("%1: %2").arg(port_.label(), SystemMessage(GetLastError()));
+        if (why)
+            *why = QStringLiteral("%1: %2").arg(port_.label(), WindowsErrorText(GetLastError()));
         return false;
     }
     // Windows takes any rate in bit/s; its CBR_ names are the same numbers.
@@ -134,7 +124,7 @@ bool TComPortWin::ApplyLineSettings(QString* why) {
             *why = QStringLiteral("%1: the line settings (%2 bit/s) were refused: %3")
                        .arg(port_.label())
                        .arg(baudRate_)
-                       .arg(SystemMessage(GetLastError()));
+                       .arg(WindowsErrorText(GetLastError()));
         }
         return false;
     }
@@ -148,7 +138,8 @@ bool TComPortWin::Open(QString* why) {
     handle_ = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OVERLAPPED, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) {
-        if (why) *why = QStringLiteral("%1: %2").arg(port_.label(), SystemMessage(GetLastError()));
+        if (why)
+            *why = QStringLiteral("%1: %2").arg(port_.label(), WindowsErrorText(GetLastError()));
         return false;
     }
     // A write gives up after kWriteTimeoutMs.
@@ -160,7 +151,7 @@ bool TComPortWin::Open(QString* why) {
     QString reason;
     if (!ApplyLineSettings(&reason) || !SetCommTimeouts(handle_, &timeouts)) {
         if (reason.isEmpty())
-            reason = QStringLiteral("%1: %2").arg(port_.label(), SystemMessage(GetLastError()));
+            reason = QStringLiteral("%1: %2").arg(port_.label(), WindowsErrorText(GetLastError()));
         if (why) *why = reason;
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
@@ -332,21 +323,21 @@ qint64 TComPortWin::Write(const uint8_t* data, qint64 count) {
     overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (overlapped.hEvent == nullptr) {
         throw PortWriteError(QStringLiteral("write to %1 failed: %2")
-                                 .arg(name, SystemMessage(GetLastError()))
+                                 .arg(name, WindowsErrorText(GetLastError()))
                                  .toStdString());
     }
     DWORD written = 0;
     QString reason;
     if (!WriteFile(handle_, data, static_cast<DWORD>(count), &written, &overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING) {
-            reason = SystemMessage(GetLastError());
+            reason = WindowsErrorText(GetLastError());
         } else if (WaitForSingleObject(overlapped.hEvent, kWriteTimeoutMs + kReadWaitMs) !=
                    WAIT_OBJECT_0) {
             CancelIoEx(handle_, &overlapped);
             GetOverlappedResult(handle_, &overlapped, &written, TRUE);
             reason = QStringLiteral("the write did not complete");
         } else if (!GetOverlappedResult(handle_, &overlapped, &written, FALSE)) {
-            reason = SystemMessage(GetLastError());
+            reason = WindowsErrorText(GetLastError());
         }
     }
     CloseHandle(overlapped.hEvent);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cstring>
 
+#include "core/WindowsErrorText.h"
 #include "serial/WireTraceFile.h"
 
 // Windows' side of the trace's file: the name is opened without following a
@@ -11,18 +12,6 @@
 // runs from mixing their lines), and every line goes to the file as it is
 // written.
 namespace {
-
-QString SystemMessage(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString message = length > 0
-                          ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                          : QStringLiteral("system error %1").arg(code);
-    if (text != nullptr) LocalFree(text);
-    return message;
-}
 
 HANDLE HandleOf(qintptr handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -50,7 +39,7 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
                    ? QStringLiteral(
                          "is being written by another program (a wire trace of another "
                          "run): give each run its own file")
-                   : SystemMessage(error);
+                   : WindowsErrorText(error);
         return false;
     }
     const auto refuse = [file, why](const QString& text) {
@@ -59,7 +48,7 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
         return false;
     };
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info)) return refuse(SystemMessage(GetLastError()));
+    if (!GetFileInformationByHandle(file, &info)) return refuse(WindowsErrorText(GetLastError()));
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return refuse(QStringLiteral("is a symbolic link: not followed; name the file itself"));
     if (GetFileType(file) != FILE_TYPE_DISK ||
@@ -75,7 +64,7 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
                 QStringLiteral("exists and is no wire trace: not overwritten; name a new file"));
         }
     }
-    if (!CutTo(file, 0)) return refuse(SystemMessage(GetLastError()));
+    if (!CutTo(file, 0)) return refuse(WindowsErrorText(GetLastError()));
     handle_ = reinterpret_cast<qintptr>(file);
     length_ = 0;
     return true;
@@ -93,7 +82,7 @@ bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
         if (!WriteFile(file, bytes.constData() + done, static_cast<DWORD>(bytes.size() - done),
                        &written, nullptr) ||
             written == 0) {
-            *why = SystemMessage(GetLastError());
+            *why = WindowsErrorText(GetLastError());
             // A line cut short would be read as a wrong event: the file ends
             // with the last whole one.
             if (done > 0) CutTo(file, length_);
