@@ -1,8 +1,8 @@
-#include "core/SecretMemory.h"
-
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+
+#include "core/SecretMemory.h"
 
 void WipeSecret(void* data, size_t size) {
     if (data != nullptr && size > 0) ::explicit_bzero(data, size);

@@ -1,5 +1,3 @@
-#include "image/ImageFileSave.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 
 #include "core/PrintableText.h"
 #include "core/SystemErrorText.h"
+#include "image/ImageFileSave.h"
 
 namespace {
 
