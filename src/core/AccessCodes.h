@@ -32,7 +32,8 @@ struct AccessCodes {
     //      nvq-id-code1, nvq-id-code2 (LoadCredential= of a service);
     //   2. the codes file (NVQ_CODES_FILE): NAME=value lines of the
     //      variables' names, refused when it is a symbolic link, not a plain
-    //      file, owned by another user or open to group or others;
+    //      file, or (on Linux) owned by another user or open to group or
+    //      others;
     //   3. the variables themselves.
     static AccessCodes FromEnvironment();
     // The same with the codes file named here (--codes-file) instead of
