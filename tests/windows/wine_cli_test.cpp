@@ -9,8 +9,6 @@
 
 namespace {
 
-const QStringList kFast = {"--reset-wait", "100"};
-
 uint16_t CarriedImageCrc() { return RawImageCrc(NVQ_DEMO_IMAGE); }
 
 // Windows' C library ends lines with CR LF on a pipe, as Windows programs do.
