@@ -1,9 +1,17 @@
 #include "cli/OutputFile.h"
 
 #include "cli/NativeName.h"
+#include "core/FileWrite.h"
 
 void OutputFile::Fail(const QString& reason) {
     if (failure_.isEmpty()) failure_ = reason;
+}
+
+bool OutputFile::Write(const QByteArray& bytes) {
+    if (handle_ == kNoHandle || failed()) return false;
+    const QString failure = WriteAllBytes(handle_, bytes);
+    if (!failure.isEmpty()) Fail(failure);
+    return failure.isEmpty();
 }
 
 std::optional<QString> SameFileError(const QList<NamedFile>& files) {

@@ -48,22 +48,6 @@ bool OutputFile::Open(const QString& path, Mode mode, QString* error) {
     return true;
 }
 
-bool OutputFile::Write(const QByteArray& bytes) {
-    if (handle_ == kNoHandle || failed()) return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(Descriptor(handle_), bytes.constData() + done,
-                                        static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            Fail(SystemErrorText(written < 0 ? errno : EIO));
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
 bool OutputFile::Close() {
     if (handle_ == kNoHandle) return !failed();
     const int fd = Descriptor(handle_);

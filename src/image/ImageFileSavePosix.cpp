@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/FileWrite.h"
 #include "core/PrintableText.h"
 #include "core/SystemErrorText.h"
 #include "image/ImageFileSave.h"
@@ -15,21 +16,6 @@ namespace {
 // Read and write for everybody the umask lets, as files are created.
 constexpr mode_t kCreateMode = 0666;
 constexpr int kCreateAttempts = 16;
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
 
 // The folder's entry is on the disk too once this returned.
 void SyncFolder(const QByteArray& folder) {
@@ -79,19 +65,14 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
                      .arg(shown, SystemErrorText(errno));
         return false;
     }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int why = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = errno;
-    }
-    if (ok && ::rename(temporary.constData(), native.constData()) != 0) {
-        ok = false;
-        why = errno;
-    }
-    if (!ok) {
+    QString why = WriteAllBytes(fd, bytes);
+    if (why.isEmpty() && ::fsync(fd) != 0) why = SystemErrorText(errno);
+    if (::close(fd) != 0 && why.isEmpty()) why = SystemErrorText(errno);
+    if (why.isEmpty() && ::rename(temporary.constData(), native.constData()) != 0)
+        why = SystemErrorText(errno);
+    if (!why.isEmpty()) {
         ::unlink(temporary.constData());
-        *error = QStringLiteral("cannot write %1: %2").arg(shown, SystemErrorText(why));
+        *error = QStringLiteral("cannot write %1: %2").arg(shown, why);
         return false;
     }
     SyncFolder(folder);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/FileWrite.h"
 #include "core/SystemErrorText.h"
 #include "serial/WireTraceFile.h"
 
@@ -75,22 +76,16 @@ bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
         *why = QStringLiteral("the file is not open");
         return false;
     }
-    const int fd = static_cast<int>(handle_);
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            *why = SystemErrorText(written < 0 ? errno : EIO);
-            // A line cut short would be read as a wrong event: the file ends
-            // with the last whole one.
-            if (done > 0) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(length_));
-            }
-            return false;
+    if (const QString failure = WriteAllBytes(handle_, bytes, &done); !failure.isEmpty()) {
+        *why = failure;
+        // A line cut short would be read as a wrong event: the file ends
+        // with the last whole one.
+        if (done > 0) {
+            [[maybe_unused]] const int cut =
+                ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length_));
         }
-        done += written;
+        return false;
     }
     length_ += done;
     return true;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <optional>
 
 #include "cli/NativeName.h"
@@ -65,25 +64,6 @@ bool OutputFile::Open(const QString& path, Mode mode, QString* error) {
         return false;
     }
     handle_ = reinterpret_cast<qintptr>(file);
-    return true;
-}
-
-bool OutputFile::Write(const QByteArray& bytes) {
-    if (handle_ == kNoHandle || failed()) return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 1 << 20));
-        if (!WriteFile(FileOf(handle_), bytes.constData() + done, chunk, &written, nullptr)) {
-            Fail(WindowsErrorText(GetLastError()));
-            return false;
-        }
-        if (written == 0) {
-            Fail(WindowsErrorText(ERROR_WRITE_FAULT));
-            return false;
-        }
-        done += written;
-    }
     return true;
 }
 

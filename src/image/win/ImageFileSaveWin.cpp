@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <algorithm>
 
+#include "core/FileWrite.h"
 #include "core/PrintableText.h"
 #include "core/WindowsErrorText.h"
 #include "image/ImageFileSave.h"
@@ -17,21 +17,6 @@ namespace {
 constexpr int kCreateAttempts = 16;
 
 std::wstring Wide(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
-
-bool WriteAll(HANDLE file, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 1 << 20));
-        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr)) return false;
-        if (written == 0) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -67,17 +52,15 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
                      .arg(shown, WindowsErrorText(GetLastError()));
         return false;
     }
-    bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
-    DWORD why = ok ? 0 : GetLastError();
+    QString why = WriteAllBytes(reinterpret_cast<qintptr>(file), bytes);
+    if (why.isEmpty() && !FlushFileBuffers(file)) why = WindowsErrorText(GetLastError());
     CloseHandle(file);
-    if (ok && !MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ok = false;
-        why = GetLastError();
-    }
-    if (!ok) {
+    if (why.isEmpty() && !MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        why = WindowsErrorText(GetLastError());
+    if (!why.isEmpty()) {
         DeleteFileW(Wide(temporary).c_str());
-        *error = QStringLiteral("cannot write %1: %2").arg(shown, WindowsErrorText(why));
+        *error = QStringLiteral("cannot write %1: %2").arg(shown, why);
         return false;
     }
     return true;

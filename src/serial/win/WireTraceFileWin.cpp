@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cstring>
 
+#include "core/FileWrite.h"
 #include "core/WindowsErrorText.h"
 #include "serial/WireTraceFile.h"
 
@@ -75,20 +76,13 @@ bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
         *why = QStringLiteral("the file is not open");
         return false;
     }
-    const HANDLE file = HandleOf(handle_);
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.constData() + done, static_cast<DWORD>(bytes.size() - done),
-                       &written, nullptr) ||
-            written == 0) {
-            *why = WindowsErrorText(GetLastError());
-            // A line cut short would be read as a wrong event: the file ends
-            // with the last whole one.
-            if (done > 0) CutTo(file, length_);
-            return false;
-        }
-        done += static_cast<qsizetype>(written);
+    if (const QString failure = WriteAllBytes(handle_, bytes, &done); !failure.isEmpty()) {
+        *why = failure;
+        // A line cut short would be read as a wrong event: the file ends
+        // with the last whole one.
+        if (done > 0) CutTo(HandleOf(handle_), length_);
+        return false;
     }
     length_ += done;
     return true;
