@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kFirstComNumber = 1;
-constexpr int kLastComNumber = 255;
 const QString kDevDirectory = QStringLiteral("/dev/");
 
 }  // namespace

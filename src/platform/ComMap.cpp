@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kFirstFreeNumber = 97;
-constexpr int kLastNumber = 255;
 
 struct FixedFamily {
     const char* prefix;
@@ -48,10 +47,10 @@ QString ComMap::NvqPortsError(const QString& nvqPorts) {
             return QStringLiteral("\"%1\" holds more than one entry: separate them with ';'")
                 .arg(shown);
         const int number = match.captured(1).toInt();
-        if (number < 1 || number > kLastNumber)
+        if (number < kFirstComNumber || number > kLastComNumber)
             return QStringLiteral("\"%1\": COM numbers run from 1 to %2")
                 .arg(shown)
-                .arg(kLastNumber);
+                .arg(kLastComNumber);
     }
     return QString();
 }
@@ -100,7 +99,7 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
         const auto match = NvqPortsEntry().match(item);
         if (!match.hasMatch()) continue;
         const int number = match.captured(1).toInt();
-        if (number < 1 || number > kLastNumber) continue;
+        if (number < kFirstComNumber || number > kLastComNumber) continue;
         ComMapEntry entry;
         entry.number = number;
         entry.devicePath = match.captured(2);
@@ -133,8 +132,8 @@ ComMap ComMap::Build(const QList<ComMapEntry>& devices, const QString& nvqPorts,
     });
     int next = kFirstFreeNumber;
     for (ComMapEntry entry : others) {
-        while (next <= kLastNumber && map.find(next) != nullptr) ++next;
-        if (next > kLastNumber) break;
+        while (next <= kLastComNumber && map.find(next) != nullptr) ++next;
+        if (next > kLastComNumber) break;
         entry.number = next++;
         map.entries_.append(entry);
     }
@@ -162,7 +161,7 @@ ComMapEntry ComMap::Register(const QString& devicePath) {
         Registered().append(entry);
         return entry;
     }
-    for (int number = kFirstFreeNumber; number <= kLastNumber; ++number) {
+    for (int number = kFirstFreeNumber; number <= kLastComNumber; ++number) {
         if (map.find(number) == nullptr) {
             entry.number = number;
             break;

@@ -3,6 +3,10 @@
 #include <QList>
 #include <QString>
 
+// The COM numbers there are: COM1 to COM255.
+inline constexpr int kFirstComNumber = 1;
+inline constexpr int kLastComNumber = 255;
+
 // One serial device with the COM number the tool shows for it.
 struct ComMapEntry {
     int number = 0;       // 1..255: "COM" + number

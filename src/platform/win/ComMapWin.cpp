@@ -23,7 +23,6 @@ namespace {
 // GUID_DEVINTERFACE_COMPORT, {86E0D1E0-8089-11D0-9CE4-08003E301F73}.
 constexpr GUID kComPortInterface = {
     0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
-constexpr int kLastNumber = 255;
 // "PortName" and the registry's values are port names: short texts.
 constexpr DWORD kNameBytes = 512;
 // A device property larger than this is not a description.
@@ -36,7 +35,7 @@ int NumberOf(const QString& portName) {
     const auto match = kComName.match(portName.trimmed());
     if (!match.hasMatch()) return 0;
     const int number = match.captured(1).toInt();
-    return number >= 1 && number <= kLastNumber ? number : 0;
+    return number >= kFirstComNumber && number <= kLastComNumber ? number : 0;
 }
 
 // A text of at most bytes bytes that may lack its terminating NUL.
