@@ -11,16 +11,22 @@ coproc SIM { "$sim" --com 7 --quiet; }
 trap 'kill "$SIM_PID" 2>/dev/null || true' EXIT
 read -r _ port <&"${SIM[0]}"
 ln -sfn "$port" "$WINEPREFIX/dosdevices/com7"
-wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v NvqSim /t REG_SZ /d COM7 /f >/dev/null 2>&1
 shot=$(mktemp --suffix=.png)
+# Wine's desktop process belongs to the display of the first Wine program
+# its server starts: every Wine program runs on the virtual display.
+wineserver -k 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  wine reg add "HKLM\HARDWARE\DEVICEMAP\SERIALCOMM" /v NvqSim /t REG_SZ /d COM7 /f >/dev/null 2>&1
   wine "$1" >/dev/null 2>&1 &
-  # The main window, then the port dialog of the start-up search.
-  for _ in $(seq 90); do
+  # The main window, then the port dialog of the start-up search, each by
+  # its title (Wine makes hidden helper windows of the program first).
+  for _ in $(seq 120); do
     sleep 1
-    [ "$(xwininfo -root -tree | grep -c "\"nvq-hx08.exe\"")" -ge 2 ] && break
+    tree=$(LC_ALL=C.UTF-8 xwininfo -root -tree)
+    grep -q "\"ファームウェアアップデート for NVQ-HX08" <<<"$tree" &&
+      grep -q "\"シリアルポートのオープン\"" <<<"$tree" && break
   done
-  sleep 3
+  sleep 5
   import -window root "$2"
   wineserver -k' _ "$exe" "$shot"
 colours=$(identify -format '%k' "$shot")

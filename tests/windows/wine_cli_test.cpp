@@ -67,7 +67,8 @@ TEST_F(WineCliTest, AWriteFaultIsNgAndRewriteRecovers) {
     const QJsonObject json = r.Json();
     EXPECT_EQ(json["stage"].toString(), "write");
     EXPECT_TRUE(json["needsRewrite"].toBool());
-    EXPECT_TRUE(r.err.contains("nvq-hx08-update --rewrite COM7")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nvq-hx08-update --rewrite --reset-wait 100 COM7"))
+        << r.err.toStdString();
 
     PowerCycleWithoutFirmware();
     const CliResult again = Run(QStringList{"--rewrite", "COM7"} + kFast);
@@ -89,7 +90,8 @@ TEST_F(WineCliTest, CtrlCDuringTheWriteStopsAfterTheExchange) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 5) << r.Describe();
     EXPECT_TRUE(r.err.contains("Ctrl-C: finishing the exchange under way")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("nvq-hx08-update --rewrite COM7")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nvq-hx08-update --rewrite --reset-wait 100 COM7"))
+        << r.err.toStdString();
     EXPECT_EQ(r.Json()["result"].toString(), "interrupted");
     const std::vector<nvqsim::TraceEntry> trace = sim->trace();
     auto last = std::find_if(trace.rbegin(), trace.rend(), [](const nvqsim::TraceEntry& e) {

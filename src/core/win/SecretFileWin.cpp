@@ -14,11 +14,12 @@ std::string ErrorText(DWORD code) { return WindowsErrorText(code).toStdString();
 
 bool ReadSecretFile(const QString& path, const std::string& shown, bool /*ownFile*/,
                     bool missingIsFine, std::vector<char>& bytes) {
-    // The link itself is opened, never what it points at: a link is refused.
+    // The link itself is opened, never what it points at: a link is refused;
+    // so is a folder, which opens with backup semantics only.
     const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
-    const HANDLE file =
-        CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file = CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && missingIsFine)

@@ -25,12 +25,19 @@ void Put(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// A symbolic link as mklink makes it, or false where the system refuses
-// (no right to make links).
+// A symbolic link as mklink makes it, or false where the system makes none
+// that it shows as a link: no right to make links, or Wine, which makes a
+// Unix link that Windows programs see as the file it points at.
 bool MakeLink(const QString& link, const QString& target) {
-    return CreateSymbolicLinkW(QDir::toNativeSeparators(link).toStdWString().c_str(),
-                               QDir::toNativeSeparators(target).toStdWString().c_str(),
-                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+    const std::wstring name = QDir::toNativeSeparators(link).toStdWString();
+    if (CreateSymbolicLinkW(name.c_str(), QDir::toNativeSeparators(target).toStdWString().c_str(),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0)
+        return false;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return true;
+    DeleteFileW(name.c_str());
+    return false;
 }
 
 class WindowsFiles : public ::testing::Test {
@@ -69,7 +76,7 @@ TEST_F(WindowsFiles, ARecordFileInAMissingFolderIsRefusedWithTheSystemsReason) {
 TEST_F(WindowsFiles, APlantedLinkIsNotFollowed) {
     Put(Path("victim.txt"), "keep me");
     if (!MakeLink(Path("run.json"), Path("victim.txt")))
-        GTEST_SKIP() << "this Windows makes no symbolic links for this user";
+        GTEST_SKIP() << "no symbolic link this system shows as one (Wine, or no right to make one)";
     OutputFile file;
     QString error;
     EXPECT_FALSE(file.Open(Path("run.json"), OutputFile::Mode::Truncate, &error));
@@ -132,7 +139,8 @@ TEST_F(WindowsFiles, TheCodesFileIsRead) {
             AccessCodes::FromSources(Path(name));
             ADD_FAILURE() << name << " was read";
         } catch (const AccessCodeError& error) {
-            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos)
+                << name << ": " << error.what();
         }
     }
 }
