@@ -13,6 +13,14 @@ constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kParagraphSeparator = 0x2029;
 constexpr unsigned kLastLatin1 = 0xFF;
 constexpr int kHexBase = 16;
+// On Linux a backslash is doubled, so that every escape reads one way. On
+// Windows it is the path separator, in every file and port name (\\.\COM5),
+// and no file name can hold a control character: it is shown as it is.
+#ifdef _WIN32
+constexpr bool kDoubleBackslash = false;
+#else
+constexpr bool kDoubleBackslash = true;
+#endif
 
 bool NeedsEscape(char16_t c) {
     return c < kFirstPrintable || c == kDelete || (c >= kFirstC1 && c <= kLastC1) ||
@@ -63,7 +71,7 @@ QString PrintableText(QStringView text) {
     out.reserve(text.size());
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
-        if (c == u'\\') {
+        if (c == u'\\' && kDoubleBackslash) {
             out += QStringLiteral("\\\\");
         } else if (NeedsEscape(c)) {
             AppendEscaped(out, c);

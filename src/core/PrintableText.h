@@ -8,9 +8,10 @@
 // control character is escaped, so that a newline in a file name cannot
 // start a forged "NG:" line and an escape sequence cannot drive the
 // terminal. \n, \r and \t keep their usual escapes, the backslash is
-// doubled, other C0 and C1 controls, DEL and the Unicode line and paragraph
-// separators become \xHH or \u{HHHH}. Printable text, Japanese included,
-// passes unchanged.
+// doubled (on Linux; on Windows, where it separates the parts of every
+// path, it stays single), other C0 and C1 controls, DEL and the Unicode
+// line and paragraph separators become \xHH or \u{HHHH}. Printable text,
+// Japanese included, passes unchanged.
 QString PrintableText(QStringView text);
 
 // A file name as the system gives it (bytes that need not be UTF-8), as

@@ -11,5 +11,9 @@ QString WindowsErrorText(unsigned long code) {
                           ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
                           : QStringLiteral("system error %1").arg(code);
     if (text != nullptr) LocalFree(text);
+    // Windows ends its texts with a full stop; they stand inside a message
+    // here ("COM9: cannot be opened: File not found; the R/W was not
+    // changed"), as strerror's do.
+    if (message.endsWith(QLatin1Char('.'))) message.chop(1);
     return message;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "core/PrintableText.h"
 #include "platform/ComMap.h"
 #include "platform/ShiftJis.h"
 #include "serial/LineBackend.h"
@@ -91,6 +92,14 @@ TEST(WindowsPorts, APortThatIsNotThereDoesNotOpenAndSaysWhich) {
     EXPECT_FALSE(line->IsOpen());
     EXPECT_TRUE(why.startsWith(QStringLiteral("COM250 (\\\\.\\COM250): "))) << why.toStdString();
     EXPECT_GT(why.size(), QStringLiteral("COM250 (\\\\.\\COM250): ").size());
+}
+
+// Paths and port names keep their single backslashes; controls are still
+// escaped.
+TEST(WindowsPrintableText, TheBackslashIsThePathSeparator) {
+    EXPECT_EQ(PrintableText(u"\\\\.\\COM5"), QStringLiteral("\\\\.\\COM5"));
+    EXPECT_EQ(PrintableFileName("C:\\logs\\run.json"), QStringLiteral("C:\\logs\\run.json"));
+    EXPECT_EQ(PrintableText(u"C:\\a\nNG: forged"), QStringLiteral("C:\\a\\nNG: forged"));
 }
 
 TEST(WindowsShiftJis, CodePage932DecodesWithoutIcu) {
