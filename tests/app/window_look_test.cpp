@@ -83,6 +83,8 @@ TEST_F(WindowTest, ControllerBoxesHaveAnIconAndTheirWholeCaption) {
 
     const FormMessage range{boxes[0].icon, boxes[0].caption,
                             QStringLiteral("データが、範囲外です！！"), QMessageBox::Ok};
+    // This box is looked at, not answered: the catcher would close it.
+    catcher.Stop();
     const std::unique_ptr<QMessageBox> box = TRXProgAppForm::MakeFormMessageBox(range, nullptr);
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
