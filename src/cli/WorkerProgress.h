@@ -19,6 +19,8 @@ class WorkerProgress {
 
   private:
     void Send();
+    // One record line in one write, as the platform writes to the channel.
+    void WriteLine(const QByteArray& line);
 
     int fd_;
     ProgressRecord record_;

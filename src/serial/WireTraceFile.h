@@ -33,6 +33,9 @@ class WireTraceFile {
     bool isOpen() const { return handle_ != kNoHandle; }
 
   private:
+    // Ends the file after its first length bytes (the platform's call).
+    void CutTo(qint64 length);
+
     // The platform's handle of the open file: a descriptor on Linux
     // (WireTraceFilePosix.cpp), a HANDLE on Windows (win/WireTraceFileWin.cpp).
     static constexpr qintptr kNoHandle = -1;

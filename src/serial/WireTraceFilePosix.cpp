@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/FileWrite.h"
 #include "core/SystemErrorText.h"
 #include "serial/WireTraceFile.h"
 
@@ -71,24 +70,9 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
     return true;
 }
 
-bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
-    if (!isOpen()) {
-        *why = QStringLiteral("the file is not open");
-        return false;
-    }
-    qsizetype done = 0;
-    if (const QString failure = WriteAllBytes(handle_, bytes, &done); !failure.isEmpty()) {
-        *why = failure;
-        // A line cut short would be read as a wrong event: the file ends
-        // with the last whole one.
-        if (done > 0) {
-            [[maybe_unused]] const int cut =
-                ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length_));
-        }
-        return false;
-    }
-    length_ += done;
-    return true;
+void WireTraceFile::CutTo(qint64 length) {
+    [[maybe_unused]] const int cut =
+        ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length));
 }
 
 void WireTraceFile::Close() {

@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <algorithm>
-
 #include "cli/WorkerProgress.h"
 
 // On Windows the number the parent passes is the value of the pipe handle
@@ -19,24 +17,7 @@ WorkerProgress::WorkerProgress(int fd) : fd_(fd) {
     SetNamedPipeHandleState(HandleOf(fd_), &mode, nullptr, nullptr);
 }
 
-void WorkerProgress::SetStage(RunStage stage) {
-    if (sent_ && stage == record_.stage) return;
-    record_.stage = stage;
-    record_.percent = 0;
-    Send();
-}
-
-void WorkerProgress::SetPercent(int percent) {
-    percent = std::clamp(percent, 0, 100);
-    if (sent_ && percent == record_.percent) return;
-    record_.percent = percent;
-    Send();
-}
-
-void WorkerProgress::Send() {
-    sent_ = true;
-    if (fd_ < 0) return;
-    const QByteArray line = record_.Line();
+void WorkerProgress::WriteLine(const QByteArray& line) {
     DWORD written = 0;
     // A failed write (the parent went away) is ignored: the run goes on.
     WriteFile(HandleOf(fd_), line.constData(), static_cast<DWORD>(line.size()), &written, nullptr);

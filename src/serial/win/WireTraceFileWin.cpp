@@ -3,7 +3,6 @@
 #include <QDir>
 #include <cstring>
 
-#include "core/FileWrite.h"
 #include "core/WindowsErrorText.h"
 #include "serial/WireTraceFile.h"
 
@@ -16,7 +15,7 @@ namespace {
 
 HANDLE HandleOf(qintptr handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool CutTo(HANDLE file, qint64 length) {
+bool CutFile(HANDLE file, qint64 length) {
     LARGE_INTEGER at{};
     at.QuadPart = length;
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
@@ -65,28 +64,13 @@ bool WireTraceFile::Create(const QString& path, QString* why) {
                 QStringLiteral("exists and is no wire trace: not overwritten; name a new file"));
         }
     }
-    if (!CutTo(file, 0)) return refuse(WindowsErrorText(GetLastError()));
+    if (!CutFile(file, 0)) return refuse(WindowsErrorText(GetLastError()));
     handle_ = reinterpret_cast<qintptr>(file);
     length_ = 0;
     return true;
 }
 
-bool WireTraceFile::Write(const QByteArray& bytes, QString* why) {
-    if (!isOpen()) {
-        *why = QStringLiteral("the file is not open");
-        return false;
-    }
-    qsizetype done = 0;
-    if (const QString failure = WriteAllBytes(handle_, bytes, &done); !failure.isEmpty()) {
-        *why = failure;
-        // A line cut short would be read as a wrong event: the file ends
-        // with the last whole one.
-        if (done > 0) CutTo(HandleOf(handle_), length_);
-        return false;
-    }
-    length_ += done;
-    return true;
-}
+void WireTraceFile::CutTo(qint64 length) { CutFile(HandleOf(handle_), length); }
 
 void WireTraceFile::Close() {
     if (!isOpen()) return;
