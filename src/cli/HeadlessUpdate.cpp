@@ -106,6 +106,10 @@ class HeadlessRun {
     int FinishPortNotOpened();
     int ReadFirmware();
     int FinishRead(const ReadRun& run, bool ok);
+    // The end of an --info or --read run that failed with the flash
+    // untouched: what went wrong, then the line's failure and whether the
+    // firmware came back.
+    int FinishUnchanged(QStringList what, const QString& lineError, bool firmwareAnswered);
     // The S0 header of a file read from the R/W: its model and ROM version.
     QByteArray FileHeader() const;
     // --backup / --backup-dir: the file the flash is saved to before the
@@ -641,8 +645,13 @@ int HeadlessRun::FinishIdentify(const IdentifyRun& run, bool ok) {
     }
     if (run.connected() && !run.idChecked())
         what << QStringLiteral("the ID check failed, so the boot exit could not be sent");
-    if (!run.lineError().isEmpty()) what << QStringLiteral("the line failed: ") + run.lineError();
-    what << (run.firmwareAnswered()
+    return FinishUnchanged(what, run.lineError(), run.firmwareAnswered());
+}
+
+int HeadlessRun::FinishUnchanged(QStringList what, const QString& lineError,
+                                 bool firmwareAnswered) {
+    if (!lineError.isEmpty()) what << QStringLiteral("the line failed: ") + lineError;
+    what << (firmwareAnswered
                  ? QStringLiteral("the R/W's firmware answers again (%1)")
                        .arg(PrintableText(report_.romVersionAfter))
                  : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
@@ -701,14 +710,7 @@ int HeadlessRun::FinishRead(const ReadRun& run, bool ok) {
     }
     if (run.readWhole() && !saved) what << saveError;
     if (run.readWhole() && saved) what << QStringLiteral("%1 was saved whole").arg(file);
-    if (!run.lineError().isEmpty()) what << QStringLiteral("the line failed: ") + run.lineError();
-    what << (run.firmwareAnswered()
-                 ? QStringLiteral("the R/W's firmware answers again (%1)")
-                       .arg(PrintableText(report_.romVersionAfter))
-                 : QStringLiteral("the R/W did not return to its firmware: switch it off and on"));
-    return Finish(
-        Result::Failed, kExitFailed,
-        what.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was erased or written"));
+    return FinishUnchanged(what, run.lineError(), run.firmwareAnswered());
 }
 
 int HeadlessRun::Run() {
