@@ -3,6 +3,7 @@
 // COM7, so the program's own Windows line (CreateFile on \\.\COM7, the DCB,
 // the reader thread) carries every byte, and its console event handling
 // takes the Ctrl-C. Run by scripts/windows --test.
+#include <QJsonArray>
 #include <QRegularExpression>
 
 #include "CliRun.h"
@@ -104,6 +105,40 @@ TEST_F(WineCliTest, CtrlCDuringTheWriteStopsAfterTheExchange) {
     const CliResult again = Run(QStringList{"--rewrite", "COM7"} + kFast);
     ASSERT_EQ(again.exitCode, 0) << again.Describe();
     EXPECT_EQ(Hex4(DeviceCrc()), Hex4(CarriedImageCrc()));
+}
+
+// Two R/Ws at once: one worker process per port in the parent's Job
+// Object, each reporting over its inherited pipe handle. COM8's write
+// fault leaves COM7's update alone; the table and the JSON name each
+// port's end.
+TEST_F(WineCliTest, AGangOfTwoEndsEachPortOnItsOwn) {
+    std::vector<std::unique_ptr<nvqsim::Simulator>> devices;
+    QStringList ports;
+    for (int i = 0; i < 2; ++i) {
+        nvqsim::SimulatorOptions options;
+        if (i == 1) options.faults.push_back(nvqsim::FaultRule::parse("boot:50:error@10"));
+        devices.push_back(std::make_unique<nvqsim::Simulator>(options));
+        devices.back()->start();
+        ports << QStringLiteral("COM%1=%2")
+                     .arg(7 + i)
+                     .arg(QString::fromStdString(devices.back()->slavePath()));
+    }
+    extraEnv.append({"NVQ_PORTS", ports.join(';')});
+    const CliResult r = Run(QStringList{"COM7", "COM8", "--json", "-"} + kFast, false);
+    ASSERT_EQ(r.exitCode, 1) << r.Describe();
+    const QJsonArray json = QJsonDocument::fromJson(r.out).array();
+    ASSERT_EQ(json.size(), 2) << r.Describe();
+    EXPECT_EQ(json[0].toObject()["result"].toString(), "ok");
+    EXPECT_EQ(json[1].toObject()["result"].toString(), "failed");
+    EXPECT_EQ(json[1].toObject()["stage"].toString(), "write");
+    EXPECT_EQ(Hex4(nvqsim::crc16X25(devices[0]->readFlash(kCrcStart, kCrcLength))),
+              Hex4(CarriedImageCrc()));
+    EXPECT_EQ(devices[0]->firmwareVersion(), "V02.01.00");
+    const QString err = QString(r.err).remove(QLatin1Char('\r'));
+    EXPECT_TRUE(err.contains("\nCOM8: ライト     : NG\n")) << err.toStdString();
+    EXPECT_TRUE(err.contains("1 of 2 R/Ws ended OK; not OK: COM8")) << err.toStdString();
+    EXPECT_TRUE(err.contains("\n  nvq-hx08-update --rewrite --reset-wait 100 COM8\n"))
+        << err.toStdString();
 }
 
 }  // namespace
