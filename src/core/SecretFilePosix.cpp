@@ -5,10 +5,10 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "core/AccessCodes.h"
 #include "core/SecretFile.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ std::string ModeText(mode_t mode) {
     return text;
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+// The system's words, as every other message of the program gives them.
+std::string ErrnoText(int error) { return SystemErrorText(error).toStdString(); }
 
 }  // namespace
 
