@@ -34,5 +34,15 @@ if [ "$colours" -lt 16 ]; then
   echo "window_screenshot: the window was not drawn ($colours colours)" >&2
   exit 1
 fi
+# A picture that differs from the one there only by a caret's blink keeps
+# the file as it is (a run leaves the tree clean).
+if [ -f "$out" ]; then
+  differing=$(compare -metric AE "$out" "$shot" null: 2>&1 || true)
+  if [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -lt 500 ]; then
+    rm -f "$shot"
+    echo "window_screenshot: $out (unchanged but for $differing pixels)" >&2
+    exit 0
+  fi
+fi
 mv "$shot" "$out"
 echo "window_screenshot: $out" >&2
