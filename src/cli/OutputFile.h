@@ -8,9 +8,10 @@
 // A file the front end writes for the record: the --json file, the --log
 // file, a worker's log in --log-dir. It is opened by its own name only: a
 // symbolic link planted where it is to be created is not followed
-// (O_NOFOLLOW; on Windows the link itself is opened and refused), so a link in a shared directory
-// cannot send the record into another file. Every write is checked; the first one that fails is
-// kept with its reason, and nothing more is written after it.
+// (O_NOFOLLOW; on Windows the link itself is opened and refused), so a
+// link in a shared directory cannot send the record into another file.
+// Every write is checked; the first one that fails is kept with its
+// reason, and nothing more is written after it.
 class OutputFile {
   public:
     enum class Mode {

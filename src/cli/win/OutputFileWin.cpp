@@ -7,19 +7,18 @@
 #include "cli/NativeName.h"
 #include "cli/OutputFile.h"
 #include "core/WindowsErrorText.h"
+#include "core/WindowsPath.h"
 
 namespace {
 
 HANDLE FileOf(qintptr handle) { return reinterpret_cast<HANDLE>(handle); }
 
-std::wstring Wide(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
-
 // The volume and index of what the name opens (a link is followed, as
 // another spelling of a path is), or nothing.
 std::optional<FileIdentity> IdentityOf(const QString& path) {
-    const HANDLE file =
-        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(WindowsPath(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool ok = GetFileInformationByHandle(file, &info);
@@ -41,7 +40,7 @@ bool OutputFile::Open(const QString& path, Mode mode, QString* error) {
     // The link itself is opened (never what it points at) and then refused.
     const DWORD access = mode == Mode::Append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE;
     const HANDLE file =
-        CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        CreateFileW(WindowsPath(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *error = QStringLiteral("%1: %2").arg(shownName_, WindowsErrorText(GetLastError()));

@@ -1,10 +1,9 @@
 #include <windows.h>
 
-#include <QDir>
-
 #include "core/AccessCodes.h"
 #include "core/SecretFile.h"
 #include "core/WindowsErrorText.h"
+#include "core/WindowsPath.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ bool ReadSecretFile(const QString& path, const std::string& shown, bool /*ownFil
                     bool missingIsFine, std::vector<char>& bytes) {
     // The link itself is opened, never what it points at: a link is refused;
     // so is a folder, which opens with backup semantics only.
-    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const std::wstring name = WindowsPath(path);
     const HANDLE file = CreateFileW(
         name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -7,6 +7,7 @@
 #include "core/FileWrite.h"
 #include "core/PrintableText.h"
 #include "core/WindowsErrorText.h"
+#include "core/WindowsPath.h"
 #include "image/ImageFileSave.h"
 
 // On Windows the name's bytes are its UTF-8 (QFile::encodeName); the file
@@ -16,14 +17,12 @@ namespace {
 
 constexpr int kCreateAttempts = 16;
 
-std::wstring Wide(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
-
 }  // namespace
 
 bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* error) {
     const QString path = QString::fromUtf8(native);
     const QString shown = PrintableFileName(native);
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(WindowsPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             *error = QStringLiteral("%1 is a symbolic link: not followed; name the file itself")
@@ -43,7 +42,7 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
     for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < kCreateAttempts; ++attempt) {
         temporary = info.dir().filePath(QStringLiteral(".%1.%2").arg(
             info.fileName(), QString::number(QRandomGenerator::global()->generate(), 16)));
-        file = CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        file = CreateFileW(WindowsPath(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
@@ -55,11 +54,11 @@ bool SaveImageFile(const QByteArray& native, const QByteArray& bytes, QString* e
     QString why = WriteAllBytes(reinterpret_cast<qintptr>(file), bytes);
     if (why.isEmpty() && !FlushFileBuffers(file)) why = WindowsErrorText(GetLastError());
     CloseHandle(file);
-    if (why.isEmpty() && !MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+    if (why.isEmpty() && !MoveFileExW(WindowsPath(temporary).c_str(), WindowsPath(path).c_str(),
                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         why = WindowsErrorText(GetLastError());
     if (!why.isEmpty()) {
-        DeleteFileW(Wide(temporary).c_str());
+        DeleteFileW(WindowsPath(temporary).c_str());
         *error = QStringLiteral("cannot write %1: %2").arg(shown, why);
         return false;
     }

@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include <QDir>
 #include <cstring>
 
 #include "core/WindowsErrorText.h"
+#include "core/WindowsPath.h"
 #include "serial/WireTraceFile.h"
 
 // Windows' side of the trace's file: the name is opened without following a
@@ -27,12 +27,11 @@ WireTraceFile::~WireTraceFile() { Close(); }
 
 bool WireTraceFile::Create(const QString& path, QString* why) {
     Close();
-    const QString native = QDir::toNativeSeparators(path);
+    const std::wstring native = WindowsPath(path);
     // Not truncated yet: what the name holds is looked at first.
     const HANDLE file =
-        CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         *why = error == ERROR_SHARING_VIOLATION
